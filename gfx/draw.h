@@ -1,0 +1,13 @@
+// gfx/draw.h — sprites, 8 x 8 text, whole-screen fills and the palette.
+#pragma once
+#include <cstdint>
+
+// Surfaces are segments of 320-pixel rows; every caller passes graphics_screen.
+void draw_sprite(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::uint16_t index,
+                 const std::uint16_t table[20]);
+void draw_text(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::uint8_t colour,
+               std::uint16_t spacing, const char* text);
+void fill_screen(std::uint16_t surface, std::uint8_t colour);
+void set_palette(const std::uint8_t colours[768]);  // 6-bit triples, entry 0 first
+void save_palette();                                // DAC -> saved_palette
+void restore_palette();                             // saved_palette -> DAC

@@ -1,0 +1,52 @@
+// host/headless.cpp — script events applied on the machine's clock.
+#include "host/headless.h"
+
+#include <cstdio>
+
+#include "host/png_writer.h"
+#include "host/render/screen_image.h"
+#include "platform/machine/exits.h"
+#include "platform/machine/machine.h"
+
+HeadlessFrontend::HeadlessFrontend(Machine& machine, Script script,
+                                   std::function<void(const std::string&)> turn_filter)
+    : machine_(machine), script_(std::move(script)), turn_filter_(std::move(turn_filter))
+{
+    next_clock_ = script_.events.empty() ? UINT64_MAX : script_.events.front().clock;
+}
+
+void HeadlessFrontend::on_call(CallKind kind)
+{
+    const std::uint64_t now = machine_.now();
+    if (now >= next_clock_) {
+        while (next_ < script_.events.size() && script_.events[next_].clock <= now)
+            apply(script_.events[next_++]);
+        next_clock_ = next_ < script_.events.size() ? script_.events[next_].clock : UINT64_MAX;
+    }
+    if (kind == CallKind::input_poll && next_ == script_.events.size() && now >= script_.end_clock)
+        throw HostStop{75};
+}
+
+void HeadlessFrontend::apply(const ScriptEvent& e)
+{
+    MouseDriver& mouse = machine_.mouse;
+    switch (e.kind) {
+    case ScriptEvent::Kind::move: mouse.move_to(e.x, e.y); break;
+    case ScriptEvent::Kind::press: mouse.press(e.button); break;
+    case ScriptEvent::Kind::release: mouse.release(e.button); break;
+    case ScriptEvent::Kind::key:
+        if (!e.key_dropped) machine_.keyboard.push(e.key);
+        break;
+    case ScriptEvent::Kind::filter:
+        if (turn_filter_) turn_filter_(e.text);
+        break;
+    case ScriptEvent::Kind::screenshot: {
+        std::string error;
+        if (!write_png(e.text, render_screen(machine_), &error)) {
+            problems_.push_back(error);
+            std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
+        }
+        break;
+    }
+    }
+}

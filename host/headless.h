@@ -1,0 +1,28 @@
+// host/headless.h — the headless front-end: applies a script's input events as machine time
+// reaches them, takes its screenshots, and ends the run when the script has run out.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+#include "platform/machine/frontend.h"
+
+class Machine;
+
+class HeadlessFrontend final : public Frontend {
+public:
+    HeadlessFrontend(Machine& machine, Script script,
+                     std::function<void(const std::string&)> turn_filter);
+    void on_call(CallKind kind) override;
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    void apply(const ScriptEvent& e);
+    Machine& machine_;
+    Script script_;
+    std::size_t next_ = 0;
+    std::uint64_t next_clock_;
+    std::function<void(const std::string&)> turn_filter_;
+    std::vector<std::string> problems_;
+};

@@ -1,0 +1,152 @@
+// host/options.cpp — parsing and checking the command line.
+#include "host/options.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/machine/dos_memory.h"
+
+namespace {
+
+bool parse_number(const char* text, long min, long max, long& out)
+{
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool valid_source(const std::string& s)
+{
+    if (s == "pattern" || s == "none") return true;
+    auto has_arg = [&](const char* prefix) {
+        const std::string p = prefix;
+        return s.rfind(p, 0) == 0 && s.size() > p.size();
+    };
+    return has_arg("image:") || has_arg("y4m:");
+}
+
+}  // namespace
+
+const char* usage_text()
+{
+    return "Usage: frameget [OPTION]...\n"
+           "Still capture from a video digitiser, on an emulated PC.\n"
+           "\n"
+           "  -s, --source=SPEC        camera: pattern (default) | image:FILE | y4m:FILE | y4m:- | none\n"
+           "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
+           "      --data-dir=DIR       where FRAMEGET.MNU and FRAMEGET.GLB are found when the\n"
+           "                           current directory lacks them (default: the installed data folder)\n"
+           "      --free-memory=N      paragraphs free behind the program (default 36607)\n"
+           "      --headless           no window, no sound device, virtual time; needs --script\n"
+           "      --script=FILE        input script; in a window the user can still act\n"
+           "      --record-audio=FILE  the speaker's sound as a WAV file\n"
+           "      --screenshot-at-exit=FILE  a PNG of the last screen\n"
+           "      --scale=N            window scale (default: fit the screen)\n"
+           "      --smooth             integer scale, then a light linear pass\n"
+           "      --fullscreen         start in fullscreen\n"
+           "      --mute               no sound from the sound device\n"
+           "  -h, --help               this text\n"
+           "  -V, --version            the version\n"
+           "\n"
+           "Host keys in the window: F11 or Alt+Enter fullscreen, F12 screenshot,\n"
+           "F5 to F8 filter wheel none, red, green, blue, F9 mute.\n"
+           "\n"
+           "Exit status: the program's own (0 quit, 1 data file, 2 sprite memory, 36 memory);\n"
+           "64 bad option; 66 a source that cannot be opened; 75 a headless script ran out\n"
+           "while the program still ran.\n";
+}
+
+std::optional<Options> parse_options(int argc, char** argv, std::string* error)
+{
+    enum { o_data_dir = 1000, o_free, o_headless, o_script, o_audio, o_shot, o_scale, o_smooth,
+           o_full, o_mute };
+    static const option longs[] = {
+        {"source", required_argument, nullptr, 's'},
+        {"filter", required_argument, nullptr, 'f'},
+        {"data-dir", required_argument, nullptr, o_data_dir},
+        {"free-memory", required_argument, nullptr, o_free},
+        {"headless", no_argument, nullptr, o_headless},
+        {"script", required_argument, nullptr, o_script},
+        {"record-audio", required_argument, nullptr, o_audio},
+        {"screenshot-at-exit", required_argument, nullptr, o_shot},
+        {"scale", required_argument, nullptr, o_scale},
+        {"smooth", no_argument, nullptr, o_smooth},
+        {"fullscreen", no_argument, nullptr, o_full},
+        {"mute", no_argument, nullptr, o_mute},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options o;
+    auto bad = [&](std::string why) -> std::optional<Options> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        int index = 0;
+        const int c = getopt_long(argc, argv, ":s:f:hV", longs, &index);
+        if (c == -1) break;
+        const char* arg = optarg;
+        long n = 0;
+        switch (c) {
+        case 's':
+            if (!valid_source(arg)) return bad(std::string("unknown source '") + arg + "'");
+            o.source = arg;
+            break;
+        case 'f': {
+            const std::string f = arg;
+            if (f != "none" && f != "red" && f != "green" && f != "blue")
+                return bad("unknown filter '" + f + "' (none, red, green or blue)");
+            o.filter = f;
+            break;
+        }
+        case o_data_dir: o.data_dir = arg; break;
+        case o_free:
+            if (!parse_number(arg, 0, default_free_paragraphs, n))
+                return bad(std::string("--free-memory takes 0 to ") +
+                           std::to_string(default_free_paragraphs) + " paragraphs");
+            o.free_memory = static_cast<std::uint16_t>(n);
+            break;
+        case o_headless: o.headless = true; break;
+        case o_script: o.script = arg; break;
+        case o_audio: o.record_audio = arg; break;
+        case o_shot: o.screenshot_at_exit = arg; break;
+        case o_scale:
+            if (!parse_number(arg, 1, 16, n)) return bad("--scale takes 1 to 16");
+            o.scale = static_cast<int>(n);
+            break;
+        case o_smooth: o.smooth = true; break;
+        case o_full: o.fullscreen = true; break;
+        case o_mute: o.mute = true; break;
+        case 'h': o.help = true; break;
+        case 'V': o.version = true; break;
+        case ':': return bad(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default: return bad(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
+    if (o.headless && o.script.empty() && !o.help && !o.version) return bad("--headless needs --script");
+    return o;
+}
+
+std::string default_data_dir(const char* argv0)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0) exe = fs::absolute(argv0, ec);
+    // An installed frameget finds its data beside it, under share/frameget.
+    const fs::path relocated = exe.parent_path().parent_path() / "share" / "frameget";
+    if (fs::exists(relocated / "FRAMEGET.MNU", ec)) return relocated.string();
+    if (fs::exists(fs::path(FRAMEGET_SOURCE_DATA_DIR) / "FRAMEGET.MNU", ec)) return FRAMEGET_SOURCE_DATA_DIR;
+    return FRAMEGET_INSTALLED_DATA_DIR;
+}

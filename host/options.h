@@ -1,0 +1,32 @@
+// host/options.h — the command line of frameget.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Options {
+    std::string source = "pattern";   // pattern | image:FILE | y4m:FILE | y4m:- | none
+    std::string filter = "none";      // none | red | green | blue
+    std::string data_dir;             // empty: the default data folder
+    std::optional<std::uint16_t> free_memory;
+    bool headless = false;
+    std::string script;
+    std::string record_audio;
+    std::string screenshot_at_exit;
+    int scale = 0;                    // 0: fit the window
+    bool smooth = false;
+    bool fullscreen = false;
+    bool mute = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Exit statuses of the host itself; the program's own codes pass through.
+constexpr int exit_bad_usage = 64;
+constexpr int exit_no_input = 66;
+constexpr int exit_script_ran_out = 75;
+
+// Parses argv; on a bad option returns nothing and sets *error to a one-line reason.
+std::optional<Options> parse_options(int argc, char** argv, std::string* error);
+const char* usage_text();
+std::string default_data_dir(const char* argv0);

@@ -1,0 +1,110 @@
+// host/run.cpp — builds the machine, plugs in the camera, picks the front-end, runs.
+#include "host/run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "host/headless.h"
+#include "host/png_writer.h"
+#include "host/render/screen_image.h"
+#include "host/script.h"
+#include "platform/devices/camera.h"
+#include "platform/machine/exits.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+// A headless run starts at 09:00 so that it is the same every time; a window starts at the
+// time of day, as a PC's BIOS count does.
+std::uint32_t start_ticks(bool headless)
+{
+    long seconds = 9 * 3600;
+    if (!headless) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+    }
+    return static_cast<std::uint32_t>(seconds * 1'193'182.0 / 65'536.0);
+}
+
+void print_dos_output(const std::string& text)
+{
+    std::string clean;
+    for (char c : text)
+        if (c != '\r') clean.push_back(c);
+    while (!clean.empty() && clean.front() == '\n') clean.erase(clean.begin());
+    if (!clean.empty()) std::fputs(clean.c_str(), stderr);
+}
+
+}  // namespace
+
+int run_frameget(const Options& o, const char* argv0)
+{
+    if (o.help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("frameget %s\n", FRAMEGET_VERSION);
+        return 0;
+    }
+
+    std::unique_ptr<Camera> camera;
+    if (o.source != "none") {
+        try {
+            camera = open_camera(o.source);
+        } catch (const CameraError& e) {
+            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n", o.source.c_str(), e.what());
+            return exit_no_input;
+        }
+    }
+
+    Script script;
+    if (!o.script.empty()) {
+        std::string error;
+        if (!load_script(o.script, script, &error)) {
+            std::fprintf(stderr, "frameget: %s: %s\n", o.script.c_str(), error.c_str());
+            return exit_bad_usage;
+        }
+    }
+    if (!o.headless) {
+        std::fputs("frameget: the window front-end is not built yet; run with --headless --script FILE\n",
+                   stderr);
+        return exit_bad_usage;
+    }
+
+    MachineConfig config;
+    if (o.free_memory) config.free_paragraphs = *o.free_memory;
+    config.current_dir = ".";
+    config.data_dir = o.data_dir.empty() ? default_data_dir(argv0) : o.data_dir;
+    config.virtual_time = o.headless;
+    config.start_ticks = start_ticks(o.headless);
+    Machine machine(config);
+
+    HeadlessFrontend frontend(machine, script, [](const std::string&) {});
+    machine.attach_frontend(&frontend);
+
+    int status = 0;
+    try {
+        start_up();
+    } catch (const ProgramExit& e) {
+        status = e.code;
+    } catch (const HostStop& s) {
+        status = s.status;
+        if (status == exit_script_ran_out)
+            std::fputs("frameget: the script ran out while the program still ran\n", stderr);
+    }
+    machine.attach_frontend(nullptr);
+
+    print_dos_output(machine.dos_output);
+    if (!o.screenshot_at_exit.empty()) {
+        std::string error;
+        if (!write_png(o.screenshot_at_exit, render_screen(machine), &error))
+            std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
+    }
+    return status;
+}

@@ -1,0 +1,204 @@
+// host/script.cpp — the script language: wait, move, press, release, click, key, type,
+// filter, screenshot. Taps and clicks take machine time as a person's would.
+#include "host/script.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "host/pc_keys.h"
+#include "platform/machine/clock.h"
+#include "platform/mouse.h"
+
+namespace {
+
+constexpr std::uint64_t tap_hold = clocks_from_ms(20), tap_gap = clocks_from_ms(20);
+constexpr std::uint64_t click_hold = clocks_from_ms(50), click_gap = clocks_from_ms(50);
+
+ScriptEvent event(std::uint64_t clock, ScriptEvent::Kind kind)
+{
+    ScriptEvent e;
+    e.clock = clock;
+    e.kind = kind;
+    return e;
+}
+
+bool parse_duration(const std::string& word, std::uint64_t& clocks)
+{
+    std::size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(word, &used);
+    } catch (...) {
+        return false;
+    }
+    const std::string unit = word.substr(used);
+    if (value < 0) return false;
+    if (unit == "ms") clocks = static_cast<std::uint64_t>(value * pit_input_hz / 1000.0 + 0.5);
+    else if (unit == "s") clocks = static_cast<std::uint64_t>(value * pit_input_hz + 0.5);
+    else return false;
+    return true;
+}
+
+bool parse_int(const std::string& word, int min, int max, int& out)
+{
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(word, &used);
+        if (used != word.size() || v < min || v > max) return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool parse_button(const std::string& word, std::uint16_t& button)
+{
+    if (word == "left") button = left_button;
+    else if (word == "right") button = right_button;
+    else if (word == "middle") button = middle_button;
+    else return false;
+    return true;
+}
+
+// "alt+shift+c" -> the key c with Alt and Shift.
+bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods)
+{
+    std::string rest = word;
+    for (;;) {
+        if (rest.rfind("alt+", 0) == 0) { mods.alt = true; rest = rest.substr(4); }
+        else if (rest.rfind("shift+", 0) == 0) { mods.shift = true; rest = rest.substr(6); }
+        else if (rest.rfind("ctrl+", 0) == 0) { mods.ctrl = true; rest = rest.substr(5); }
+        else break;
+    }
+    key = find_pc_key(rest);
+    return key != nullptr;
+}
+
+}  // namespace
+
+bool parse_script(const std::string& text, Script& out, std::string* error)
+{
+    out = Script{};
+    std::uint64_t t = 0;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    auto add = [&](ScriptEvent e) { out.events.push_back(std::move(e)); };
+    auto tap = [&](const PcKey& key, Modifiers mods) {
+        ScriptEvent e;
+        e.clock = t;
+        e.kind = ScriptEvent::Kind::key;
+        const auto bios = bios_key_for(key, mods, true);
+        e.key_dropped = !bios;
+        if (bios) e.key = *bios;
+        add(e);
+        t += tap_hold + tap_gap;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string verb;
+        if (!(words >> verb)) continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        if (verb == "wait") {
+            std::uint64_t d = 0;
+            if (args.size() != 1 || !parse_duration(args[0], d)) return fail("wait takes a duration like 250ms or 2s");
+            t += d;
+        } else if (verb == "move") {
+            int x = 0, y = 0;
+            if (args.size() != 2 || !parse_int(args[0], 0, 639, x) || !parse_int(args[1], 0, 399, y))
+                return fail("move takes X Y");
+            {
+                ScriptEvent e = event(t, ScriptEvent::Kind::move);
+                e.x = x;
+                e.y = y;
+                add(e);
+            }
+        } else if (verb == "press" || verb == "release") {
+            std::uint16_t b = 0;
+            if (args.size() != 1 || !parse_button(args[0], b)) return fail(verb + " takes left, right or middle");
+            ScriptEvent e = event(t, verb == "press" ? ScriptEvent::Kind::press : ScriptEvent::Kind::release);
+            e.button = b;
+            add(e);
+        } else if (verb == "click") {
+            std::uint16_t b = 0;
+            if ((args.size() != 1 && args.size() != 3) || !parse_button(args[0], b) || b == middle_button)
+                return fail("click takes left or right, and optionally X Y");
+            if (args.size() == 3) {
+                int x = 0, y = 0;
+                if (!parse_int(args[1], 0, 639, x) || !parse_int(args[2], 0, 399, y))
+                    return fail("click takes left or right, and optionally X Y");
+                {
+                ScriptEvent e = event(t, ScriptEvent::Kind::move);
+                e.x = x;
+                e.y = y;
+                add(e);
+            }
+            }
+            ScriptEvent p = event(t, ScriptEvent::Kind::press);
+            p.button = b;
+            add(p);
+            ScriptEvent r = event(t + click_hold, ScriptEvent::Kind::release);
+            r.button = b;
+            add(r);
+            t += click_hold + click_gap;
+        } else if (verb == "key") {
+            const PcKey* key = nullptr;
+            Modifiers mods;
+            int count = 1;
+            if (args.empty() || args.size() > 2 || !parse_key_name(args[0], key, mods) ||
+                (args.size() == 2 && !parse_int(args[1], 1, 100000, count)))
+                return fail("key takes a key name and optionally a count");
+            for (int i = 0; i < count; ++i) tap(*key, mods);
+        } else if (verb == "type") {
+            const auto start = line.find("type") + 4;
+            std::string text_arg = line.substr(start);
+            const auto first = text_arg.find_first_not_of(" \t");
+            text_arg = first == std::string::npos ? "" : text_arg.substr(first);
+            while (!text_arg.empty() && (text_arg.back() == ' ' || text_arg.back() == '\t' || text_arg.back() == '\r'))
+                text_arg.pop_back();
+            if (text_arg.empty()) return fail("type takes a text");
+            for (char c : text_arg) {
+                const auto k = key_for_character(c);
+                if (!k) return fail(std::string("type cannot type '") + c + "'");
+                Modifiers mods;
+                mods.shift = k->second;
+                tap(*k->first, mods);
+            }
+        } else if (verb == "filter") {
+            if (args.size() != 1 || (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
+                return fail("filter takes none, red, green or blue");
+            ScriptEvent e = event(t, ScriptEvent::Kind::filter);
+            e.text = args[0];
+            add(e);
+        } else if (verb == "screenshot") {
+            if (args.size() != 1) return fail("screenshot takes a file name");
+            ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
+            e.text = args[0];
+            add(e);
+        } else {
+            return fail("unknown command '" + verb + "'");
+        }
+    }
+    out.end_clock = t;
+    return true;
+}
+
+bool load_script(const std::string& path, Script& out, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot read the script";
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    return parse_script(all.str(), out, error);
+}

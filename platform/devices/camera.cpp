@@ -1,0 +1,54 @@
+// platform/devices/camera.cpp — choosing a camera by its source name, and the filter names.
+#include "platform/devices/camera.h"
+
+#include "platform/devices/camera_sources.h"
+
+namespace {
+
+bool starts_with(const std::string& s, const char* prefix, std::string& rest)
+{
+    const std::string p = prefix;
+    if (s.compare(0, p.size(), p) != 0) return false;
+    rest = s.substr(p.size());
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Camera> open_camera(const std::string& spec)
+{
+    std::string rest;
+    if (spec == "pattern") return make_pattern_camera();
+    if (starts_with(spec, "image:", rest)) {
+        if (rest.empty()) throw CameraError("image: needs a file name");
+        return make_image_camera(rest);
+    }
+    if (starts_with(spec, "y4m:", rest)) {
+        if (rest.empty()) throw CameraError("y4m: needs a file name or -");
+        return make_y4m_camera(rest);
+    }
+    throw CameraError("unknown source '" + spec +
+                      "' (pattern, image:FILE, y4m:FILE, y4m:- or none)");
+}
+
+bool parse_filter(const std::string& name, Filter& out)
+{
+    for (const Filter f : {Filter::none, Filter::red, Filter::green, Filter::blue}) {
+        if (name == filter_name(f)) {
+            out = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* filter_name(Filter filter)
+{
+    switch (filter) {
+    case Filter::none: return "none";
+    case Filter::red: return "red";
+    case Filter::green: return "green";
+    case Filter::blue: return "blue";
+    }
+    return "none";
+}

@@ -1,0 +1,41 @@
+// platform/devices/camera.h — what feeds the digitiser: a source of square grey pictures.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// The filter wheel in front of the lens: none passes luma, the others one channel.
+enum class Filter { none, red, green, blue };
+
+constexpr int camera_size = 256;
+using CameraFrame = std::array<std::uint8_t, camera_size * camera_size>;  // grey 0..255, row-major
+
+class Camera {
+public:
+    virtual ~Camera() = default;
+    // The newest picture at machine time `clock` (timer input clocks), through `filter`,
+    // centre-cropped to a square and area-scaled to 256 x 256.
+    virtual void grab(std::uint64_t clock, Filter filter, CameraFrame& out) = 0;
+};
+
+// A camera that cannot be opened or parsed; what() is a one-line reason.
+struct CameraError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// spec: pattern | image:FILE | y4m:FILE | y4m:- ; throws CameraError.
+// "none" is not a camera: the caller plugs nothing in.
+std::unique_ptr<Camera> open_camera(const std::string& spec);
+
+bool parse_filter(const std::string& name, Filter& out);
+
+// The name parse_filter accepts for `filter`: "none", "red", "green" or "blue".
+const char* filter_name(Filter filter);
+
+// A YUV4MPEG2 stream already open on `fd` (a pipe, a FIFO or a regular file); `name` only
+// labels error messages. The camera works on its own duplicate of fd, so the caller may
+// close its descriptor at any time. Reads and checks the header and the first frame
+// before it returns; throws CameraError.
+std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name);

@@ -1,0 +1,108 @@
+// platform/devices/camera_pattern.cpp — the built-in camera: a test card with a moving part.
+//
+// Rows   0..63   eight colour bars (white, yellow, cyan, green, magenta, red, blue, black),
+// rows  64..127  a wedge of 64 grey steps, 4 pixels each, step s reading back as raw s,
+// rows 128..191  fine detail: 1-pixel vertical and horizontal lines, a 2-pixel checkerboard
+//                and a zone plate,
+// rows 192..255  an orange ball that bounces across every 4 s of machine time over a
+//                time code: 16 cells giving machine time in 10 ms units, most significant
+//                first, so two captures at least 10 ms apart always differ.
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/devices/camera_sources.h"
+#include "platform/devices/frame_scaler.h"
+#include "platform/machine/clock.h"
+
+namespace {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+constexpr int moving_top = 192;
+constexpr int code_top = 248;  // time code rows 248..255
+constexpr int ball_radius = 22;
+constexpr int ball_centre_y = 220;
+constexpr std::uint64_t bounce_period_clocks = 4ull * pit_input_hz;
+constexpr Rgb moving_ground{40, 48, 72};
+constexpr Rgb ball_colour{255, 160, 0};
+
+Rgb card_pixel(int x, int y)
+{
+    if (y < 64) {
+        static constexpr Rgb bars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
+                                        {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
+                                        {0, 0, 255},     {0, 0, 0}};
+        return bars[x / 32];
+    }
+    if (y < 128) {
+        const int step = x / 4;
+        const auto g = static_cast<std::uint8_t>((step << 2) | (step >> 4));
+        return {g, g, g};
+    }
+    std::uint8_t g = 0;
+    if (x < 64) {
+        g = (x & 1) ? 255 : 0;
+    } else if (x < 128) {
+        g = (y & 1) ? 255 : 0;
+    } else if (x < 192) {
+        g = (((x >> 1) ^ (y >> 1)) & 1) ? 255 : 0;
+    } else {
+        // Rings that tighten towards the corners, up to one cycle per two pixels.
+        const double dx = x - 223.5, dy = y - 159.5;
+        const double phase = (dx * dx + dy * dy) * (3.14159265358979 / 90.0);
+        g = static_cast<std::uint8_t>(std::lround(127.5 + 127.5 * std::cos(phase)));
+    }
+    return {g, g, g};
+}
+
+class PatternCamera final : public Camera {
+public:
+    PatternCamera()
+    {
+        for (int y = 0; y < moving_top; ++y)
+            for (int x = 0; x < camera_size; ++x) card_[y * camera_size + x] = card_pixel(x, y);
+    }
+
+    void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
+    {
+        for (int i = 0; i < moving_top * camera_size; ++i)
+            out[i] = through_filter(card_[i].r, card_[i].g, card_[i].b, filter);
+
+        const std::uint8_t ground =
+            through_filter(moving_ground.r, moving_ground.g, moving_ground.b, filter);
+        const std::uint8_t ball = through_filter(ball_colour.r, ball_colour.g, ball_colour.b, filter);
+        // The ball's centre runs from x = 22 to x = 233 and back, linearly in time.
+        const int span = camera_size - 1 - 2 * ball_radius;
+        const std::uint64_t t = clock % bounce_period_clocks;
+        const std::uint64_t way = t * 2 * span / bounce_period_clocks;  // 0 .. 2 span - 1
+        const int cx = ball_radius + static_cast<int>(way < std::uint64_t(span) ? way : 2 * span - way);
+        for (int y = moving_top; y < code_top; ++y) {
+            for (int x = 0; x < camera_size; ++x) {
+                const int dx = x - cx, dy = y - ball_centre_y;
+                out[y * camera_size + x] =
+                    dx * dx + dy * dy <= ball_radius * ball_radius ? ball : ground;
+            }
+        }
+
+        const std::uint64_t code = clock * 100 / pit_input_hz;
+        for (int y = code_top; y < camera_size; ++y) {
+            for (int x = 0; x < camera_size; ++x) {
+                const int bit = 15 - x / 16;
+                out[y * camera_size + x] = ((code >> bit) & 1) ? 255 : 0;
+            }
+        }
+    }
+
+private:
+    std::array<Rgb, moving_top * camera_size> card_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Camera> make_pattern_camera()
+{
+    return std::make_unique<PatternCamera>();
+}

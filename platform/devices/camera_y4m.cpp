@@ -1,0 +1,413 @@
+// platform/devices/camera_y4m.cpp — a YUV4MPEG2 stream as a camera.
+//
+// A regular file is a recording: frame k belongs to machine time k / frame rate, a grab
+// shows the frame of its time and the last frame stays once the file ends, so a run with
+// the same file and script always sees the same pictures. A pipe or FIFO is live: a thread
+// reads it as fast as it comes and a grab takes the newest complete frame; when the stream
+// ends or breaks off, the last complete frame stays.
+//
+// 8-bit 4:2:0 (any chroma siting), 4:2:2, 4:4:4 and mono; studio range unless the header
+// says XCOLORRANGE=FULL; colour through BT.601.
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/devices/camera_sources.h"
+#include "platform/devices/frame_scaler.h"
+#include "platform/machine/clock.h"
+
+namespace {
+
+constexpr std::size_t max_line = 4096;
+constexpr int max_side = 1 << 14;
+constexpr int first_frame_timeout_ms = 15'000;
+
+enum class Chroma { c420, c422, c444, mono };
+
+struct Y4mFormat {
+    int width = 0, height = 0;
+    Chroma chroma = Chroma::c420;
+    bool full_range = false;
+    std::uint64_t rate_num = 25, rate_den = 1;  // frames per second
+    int chroma_width = 0, chroma_height = 0;
+    std::size_t frame_bytes = 0;
+};
+
+std::optional<long long> to_number(const std::string& s)
+{
+    if (s.empty() || s.size() > 9) return std::nullopt;
+    long long v = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// The stream header line, without its newline; throws CameraError with `name` on a fault.
+Y4mFormat parse_header(const std::string& line, const std::string& name)
+{
+    auto bad = [&](const std::string& why) -> CameraError {
+        return CameraError("y4m " + name + ": " + why);
+    };
+    if (line.compare(0, 10, "YUV4MPEG2 ") != 0 && line != "YUV4MPEG2")
+        throw bad("not a YUV4MPEG2 stream");
+    Y4mFormat f;
+    std::size_t pos = 9;
+    while (pos < line.size()) {
+        while (pos < line.size() && line[pos] == ' ') ++pos;
+        const std::size_t end = std::min(line.find(' ', pos), line.size());
+        if (end == pos) break;
+        const std::string tok = line.substr(pos, end - pos);
+        pos = end;
+        const std::string val = tok.substr(1);
+        switch (tok[0]) {
+        case 'W':
+        case 'H': {
+            const auto v = to_number(val);
+            if (!v || *v <= 0 || *v > max_side) throw bad("bad frame size " + tok);
+            (tok[0] == 'W' ? f.width : f.height) = static_cast<int>(*v);
+            break;
+        }
+        case 'F': {
+            const std::size_t colon = val.find(':');
+            const auto n = to_number(val.substr(0, colon));
+            const auto d = colon == std::string::npos ? std::nullopt : to_number(val.substr(colon + 1));
+            if (!n || !d) throw bad("bad frame rate " + tok);
+            // 0:0 means unknown; keep the default rather than divide by zero.
+            if (*n > 0 && *d > 0) {
+                f.rate_num = static_cast<std::uint64_t>(*n);
+                f.rate_den = static_cast<std::uint64_t>(*d);
+            }
+            break;
+        }
+        case 'C':
+            if (val == "420jpeg" || val == "420paldv" || val == "420mpeg2" || val == "420")
+                f.chroma = Chroma::c420;
+            else if (val == "422")
+                f.chroma = Chroma::c422;
+            else if (val == "444")
+                f.chroma = Chroma::c444;
+            else if (val == "mono")
+                f.chroma = Chroma::mono;
+            else
+                throw bad("unsupported colour space " + tok);
+            break;
+        case 'X':
+            if (val == "COLORRANGE=FULL") f.full_range = true;
+            if (val == "COLORRANGE=LIMITED") f.full_range = false;
+            break;
+        default: break;  // interlacing, aspect ratio: a still needs neither
+        }
+    }
+    if (f.width == 0 || f.height == 0) throw bad("header lacks the frame size");
+    if (std::uint64_t(f.width) * std::uint64_t(f.height) > (std::uint64_t{1} << 26))
+        throw bad("frames larger than 64 megapixels");
+    switch (f.chroma) {
+    case Chroma::c420: f.chroma_width = (f.width + 1) / 2; f.chroma_height = (f.height + 1) / 2; break;
+    case Chroma::c422: f.chroma_width = (f.width + 1) / 2; f.chroma_height = f.height; break;
+    case Chroma::c444: f.chroma_width = f.width; f.chroma_height = f.height; break;
+    case Chroma::mono: break;
+    }
+    f.frame_bytes = std::size_t(f.width) * f.height +
+                    2 * std::size_t(f.chroma_width) * std::size_t(f.chroma_height);
+    return f;
+}
+
+std::uint8_t clamp_byte(int v)
+{
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// One frame's planes (Y, then Cb and Cr unless mono) into a camera frame through the filter.
+void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, CameraFrame& out)
+{
+    const CentreSquare sq = centre_square(f.width, f.height);
+    std::array<std::uint8_t, 256> luma{};
+    for (int y = 0; y < 256; ++y)
+        luma[y] = f.full_range ? static_cast<std::uint8_t>(y)
+                               : clamp_byte(((y - 16) * 255 * 2 + 219) / (219 * 2));
+    const std::uint8_t* ys = planes;
+    const bool colour = filter != Filter::none && f.chroma != Chroma::mono;
+    if (!colour) {
+        std::vector<std::uint8_t> grey(std::size_t(sq.side) * sq.side);
+        for (int y = 0; y < sq.side; ++y) {
+            const std::uint8_t* src = ys + std::size_t(y + sq.y0) * f.width + sq.x0;
+            std::uint8_t* dst = &grey[std::size_t(y) * sq.side];
+            for (int x = 0; x < sq.side; ++x) dst[x] = luma[src[x]];
+        }
+        box_scale(grey.data(), sq.side, sq.side, out);
+        return;
+    }
+    const std::uint8_t* cb = ys + std::size_t(f.width) * f.height;
+    const std::uint8_t* cr = cb + std::size_t(f.chroma_width) * f.chroma_height;
+    const int sx = f.chroma == Chroma::c444 ? 0 : 1;
+    const int sy = f.chroma == Chroma::c420 ? 1 : 0;
+    // BT.601 in 1/256 units; studio range scales luma by 255/219 and chroma by 255/224.
+    const int ky = f.full_range ? 256 : 298, y0 = f.full_range ? 0 : 16;
+    const int r_cr = f.full_range ? 359 : 409, g_cb = f.full_range ? 88 : 100;
+    const int g_cr = f.full_range ? 183 : 208, b_cb = f.full_range ? 454 : 516;
+    std::vector<std::uint8_t> grey(std::size_t(sq.side) * sq.side);
+    for (int y = 0; y < sq.side; ++y) {
+        const int py = y + sq.y0;
+        const std::uint8_t* yrow = ys + std::size_t(py) * f.width;
+        const std::size_t crow = std::size_t(py >> sy) * f.chroma_width;
+        std::uint8_t* dst = &grey[std::size_t(y) * sq.side];
+        for (int x = 0; x < sq.side; ++x) {
+            const int px = x + sq.x0;
+            const int c = ky * (yrow[px] - y0);
+            const int d = cb[crow + (px >> sx)] - 128, e = cr[crow + (px >> sx)] - 128;
+            int v = 0;
+            switch (filter) {
+            case Filter::red: v = c + r_cr * e; break;
+            case Filter::green: v = c - g_cb * d - g_cr * e; break;
+            case Filter::blue: v = c + b_cb * d; break;
+            case Filter::none: break;
+            }
+            dst[x] = clamp_byte((v + 128) >> 8);
+        }
+    }
+    box_scale(grey.data(), sq.side, sq.side, out);
+}
+
+// Buffered reads from a descriptor that a second descriptor (a wake pipe) can interrupt;
+// an optional deadline bounds each wait.
+class StreamReader {
+public:
+    StreamReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), buf_(1 << 16) {}
+
+    void set_deadline(std::optional<std::chrono::steady_clock::time_point> d) { deadline_ = d; }
+    bool timed_out() const { return timed_out_; }
+
+    // A line without its '\n'; nothing at the end of the stream or past max_line bytes.
+    std::optional<std::string> line()
+    {
+        std::string s;
+        for (;;) {
+            if (pos_ == end_ && !fill()) return std::nullopt;
+            const auto* start = &buf_[pos_];
+            const auto* nl = static_cast<const std::uint8_t*>(std::memchr(start, '\n', end_ - pos_));
+            const std::size_t n = nl ? std::size_t(nl - start) : end_ - pos_;
+            s.append(reinterpret_cast<const char*>(start), n);
+            pos_ += n;
+            if (s.size() > max_line) return std::nullopt;
+            if (nl) {
+                ++pos_;
+                return s;
+            }
+        }
+    }
+
+    bool exact(std::uint8_t* out, std::size_t n)
+    {
+        while (n > 0) {
+            if (pos_ == end_ && !fill()) return false;
+            const std::size_t k = std::min(n, end_ - pos_);
+            if (out) {
+                std::memcpy(out, &buf_[pos_], k);
+                out += k;
+            }
+            pos_ += k;
+            n -= k;
+        }
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        pos_ = end_ = 0;
+        for (;;) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            int timeout = -1;
+            if (deadline_) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    *deadline_ - std::chrono::steady_clock::now());
+                timeout = static_cast<int>(std::max<long long>(0, left.count()));
+            }
+            const int r = ::poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            if (r == 0) {
+                timed_out_ = true;
+                return false;
+            }
+            if (wake_fd_ >= 0 && fds[1].revents) return false;
+            const ssize_t got = ::read(fd_, buf_.data(), buf_.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) return false;
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+    }
+
+    int fd_, wake_fd_;
+    std::vector<std::uint8_t> buf_;
+    std::size_t pos_ = 0, end_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    bool timed_out_ = false;
+};
+
+// Reads one "FRAME" line and its planes into out (or past them when out is null); false at
+// the end or on a break.
+bool read_frame(StreamReader& in, const Y4mFormat& f, std::uint8_t* out)
+{
+    const auto head = in.line();
+    if (!head || head->compare(0, 5, "FRAME") != 0) return false;
+    if (head->size() > 5 && (*head)[5] != ' ') return false;
+    return in.exact(out, f.frame_bytes);
+}
+
+// Owns a descriptor and the two ends of a wake pipe.
+struct Descriptors {
+    int fd = -1, wake_read = -1, wake_write = -1;
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors()
+    {
+        for (const int d : {fd, wake_read, wake_write})
+            if (d >= 0) ::close(d);
+    }
+};
+
+class Y4mCamera final : public Camera {
+public:
+    Y4mCamera(int fd, const std::string& name)
+    {
+        fds_.fd = fd;
+        struct stat st{};
+        live_ = !(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+        if (live_) {
+            int p[2];
+            if (::pipe(p) != 0) throw CameraError("y4m " + name + ": " + std::strerror(errno));
+            fds_.wake_read = p[0];
+            fds_.wake_write = p[1];
+        }
+        reader_.emplace(fds_.fd, fds_.wake_read);
+        if (live_)
+            reader_->set_deadline(std::chrono::steady_clock::now() +
+                                  std::chrono::milliseconds(first_frame_timeout_ms));
+
+        const auto header = reader_->line();
+        if (!header) {
+            if (reader_->timed_out()) throw CameraError("y4m " + name + ": no data within 15 s");
+            throw CameraError("y4m " + name + ": not a YUV4MPEG2 stream (no header line)");
+        }
+        format_ = parse_header(*header, name);
+        auto first = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
+        if (!read_frame(*reader_, format_, first->data())) {
+            if (reader_->timed_out())
+                throw CameraError("y4m " + name + ": no frame within 15 s");
+            throw CameraError("y4m " + name + ": the stream holds no complete frame");
+        }
+        newest_ = std::move(first);
+        reader_->set_deadline(std::nullopt);
+        if (live_) thread_ = std::thread([this] { read_live(); });
+    }
+
+    ~Y4mCamera() override
+    {
+        if (thread_.joinable()) {
+            const char b = 1;
+            [[maybe_unused]] const auto w = ::write(fds_.wake_write, &b, 1);
+            thread_.join();
+        }
+    }
+
+    void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
+    {
+        if (!live_) play_to(clock);
+        std::shared_ptr<const std::vector<std::uint8_t>> frame;
+        {
+            const std::lock_guard lock(mutex_);
+            frame = newest_;
+        }
+        convert(format_, frame->data(), filter, out);
+    }
+
+private:
+    // A recording: step forward to the frame of machine time `clock`; a short or broken
+    // frame ends the recording at the last complete one.
+    void play_to(std::uint64_t clock)
+    {
+        const auto wanted = static_cast<std::uint64_t>(
+            static_cast<unsigned __int128>(clock) * format_.rate_num /
+            (static_cast<unsigned __int128>(format_.rate_den) * pit_input_hz));
+        if (ended_ || shown_ >= wanted) return;
+        auto latest = std::make_shared<std::vector<std::uint8_t>>(*newest_);
+        std::vector<std::uint8_t> next(format_.frame_bytes);
+        while (shown_ < wanted) {
+            if (!read_frame(*reader_, format_, next.data())) {
+                ended_ = true;
+                break;
+            }
+            latest->swap(next);
+            ++shown_;
+        }
+        newest_ = std::move(latest);
+    }
+
+    void read_live()
+    {
+        std::shared_ptr<std::vector<std::uint8_t>> spare;
+        for (;;) {
+            if (!spare || spare.use_count() > 1)
+                spare = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
+            if (!read_frame(*reader_, format_, spare->data())) return;
+            const std::lock_guard lock(mutex_);
+            std::shared_ptr<std::vector<std::uint8_t>> old =
+                std::const_pointer_cast<std::vector<std::uint8_t>>(newest_);
+            newest_ = spare;
+            spare = std::move(old);
+        }
+    }
+
+    Descriptors fds_;
+    bool live_ = false;
+    Y4mFormat format_;
+    std::optional<StreamReader> reader_;
+    std::mutex mutex_;
+    std::shared_ptr<const std::vector<std::uint8_t>> newest_;
+    std::thread thread_;
+    // Recording playback, on the grabbing thread only.
+    std::uint64_t shown_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) throw CameraError("y4m " + name + ": " + std::strerror(errno));
+    // The camera owns `own` from here: its members close it even when the constructor throws.
+    return std::make_unique<Y4mCamera>(own, name);
+}
+
+std::unique_ptr<Camera> make_y4m_camera(const std::string& path)
+{
+    if (path == "-") return open_y4m_camera(STDIN_FILENO, "standard input");
+    // A FIFO's open waits here for its writer, as a reader of a FIFO expects.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw CameraError("cannot open y4m " + path + ": " + std::strerror(errno));
+    try {
+        auto cam = open_y4m_camera(fd, path);
+        ::close(fd);
+        return cam;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}

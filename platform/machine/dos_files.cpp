@@ -1,0 +1,240 @@
+// platform/machine/dos_files.cpp — name checks, case-blind lookup and the handle calls.
+#include "platform/machine/dos_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+
+namespace {
+
+bool allowed_name_char(unsigned char c)
+{
+    if (c >= 0x80) return true;  // the extended characters DOS accepts in names
+    if (std::isalnum(c)) return true;
+    static const std::string_view extra = "!#$%&'()-@^_`{}~";
+    return extra.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::optional<DosError> check_dos_name(const std::string& name)
+{
+    if (name.empty()) return DosError::file_not_found;
+    for (unsigned char c : name)
+        if (c == '\\' || c == '/' || c == ':') return DosError::path_not_found;
+    const auto dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return DosError::file_not_found;
+    if (ext.find('.') != std::string::npos) return DosError::file_not_found;
+    for (unsigned char c : base + ext)
+        if (!allowed_name_char(c)) return DosError::file_not_found;
+    static const std::array<std::string_view, 12> devices = {
+        "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    const std::string ubase = upper(base);
+    if (std::find(devices.begin(), devices.end(), ubase) != devices.end()) return DosError::access_denied;
+    return std::nullopt;
+}
+
+DosFiles::DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir)
+    : current_dir_(std::move(current_dir)), data_dir_(std::move(data_dir))
+{
+}
+
+DosFiles::~DosFiles()
+{
+    for (Handle& h : handles_)
+        if (h.fd >= 0) ::close(h.fd);
+}
+
+std::optional<std::filesystem::path> DosFiles::find(const std::filesystem::path& dir,
+                                                    const std::string& name) const
+{
+    std::error_code ec;
+    const std::string want = upper(name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (upper(entry.path().filename().string()) != want) continue;
+        if (!entry.is_regular_file(ec)) continue;
+        return entry.path();
+    }
+    return std::nullopt;
+}
+
+int DosFiles::allocate(int fd, bool writable)
+{
+    for (int i = first_handle; i < handle_count; ++i) {
+        if (handles_[i].fd < 0) {
+            handles_[i] = Handle{fd, writable};
+            return i;
+        }
+    }
+    return -1;
+}
+
+DosFiles::Handle* DosFiles::lookup(std::uint16_t handle)
+{
+    if (handle < first_handle || handle >= handle_count || handles_[handle].fd < 0) return nullptr;
+    return &handles_[handle];
+}
+
+int DosFiles::open_count() const
+{
+    return static_cast<int>(std::count_if(std::begin(handles_), std::end(handles_),
+                                          [](const Handle& h) { return h.fd >= 0; }));
+}
+
+std::uint16_t DosFiles::create(const std::string& name, std::uint16_t attributes, DosError& error)
+{
+    error = DosError::none;
+    if (auto bad = check_dos_name(name)) {
+        error = *bad == DosError::file_not_found ? DosError::path_not_found : *bad;
+        return 0;
+    }
+    if (faults_.refuse_create || (attributes & 0x18)) {  // volume labels, directories: refused
+        error = DosError::access_denied;
+        return 0;
+    }
+    if (open_count() >= handle_count - first_handle) {
+        error = DosError::too_many_open_files;
+        return 0;
+    }
+    const auto path = find(current_dir_, name).value_or(current_dir_ / upper(name));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = DosError::access_denied;
+        return 0;
+    }
+    return static_cast<std::uint16_t>(allocate(fd, true));
+}
+
+std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosError& error)
+{
+    error = DosError::none;
+    const int access = mode & 3;
+    if (access == 3) {
+        error = DosError::invalid_access;
+        return 0;
+    }
+    if (auto bad = check_dos_name(name)) {
+        error = *bad;
+        return 0;
+    }
+    if (faults_.refuse_open) {
+        error = DosError::file_not_found;
+        return 0;
+    }
+    auto path = find(current_dir_, name);
+    if (!path && access == 0 && !data_dir_.empty()) path = find(data_dir_, name);
+    if (!path) {
+        error = DosError::file_not_found;
+        return 0;
+    }
+    if (open_count() >= handle_count - first_handle) {
+        error = DosError::too_many_open_files;
+        return 0;
+    }
+    const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
+    const int fd = ::open(path->c_str(), flags);
+    if (fd < 0) {
+        error = DosError::access_denied;
+        return 0;
+    }
+    return static_cast<std::uint16_t>(allocate(fd, access != 0));
+}
+
+std::uint16_t DosFiles::read(std::uint16_t handle, std::uint8_t* dest, std::uint16_t count,
+                             DosError& error)
+{
+    error = DosError::none;
+    Handle* h = lookup(handle);
+    if (!h) {
+        error = DosError::invalid_handle;
+        return 0;
+    }
+    if (faults_.fail_read) {
+        error = DosError::access_denied;
+        return 0;
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(h->fd, dest + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = DosError::access_denied;
+            return 0;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::uint16_t>(done);
+}
+
+std::uint16_t DosFiles::write(std::uint16_t handle, const std::uint8_t* src, std::uint16_t count,
+                              DosError& error)
+{
+    error = DosError::none;
+    Handle* h = lookup(handle);
+    if (!h) {
+        error = DosError::invalid_handle;
+        return 0;
+    }
+    if (!h->writable) {
+        error = DosError::access_denied;
+        return 0;
+    }
+    if (faults_.fail_write_number >= 0 && faults_.fail_write_number-- == 0) {
+        error = DosError::write_fault;
+        return 0;
+    }
+    std::size_t want = count;
+    if (faults_.disk_free_bytes) want = std::min<std::uint64_t>(want, *faults_.disk_free_bytes);
+    std::size_t done = 0;
+    while (done < want) {
+        const ssize_t n = ::write(h->fd, src + done, want - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (errno == ENOSPC) break;  // a full disk: DOS reports the bytes it took
+            error = DosError::write_fault;
+            return 0;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (faults_.disk_free_bytes) *faults_.disk_free_bytes -= done;
+    return static_cast<std::uint16_t>(done);
+}
+
+void DosFiles::seek(std::uint16_t handle, std::uint32_t position, DosError& error)
+{
+    error = DosError::none;
+    Handle* h = lookup(handle);
+    if (!h) {
+        error = DosError::invalid_handle;
+        return;
+    }
+    if (faults_.fail_seek || ::lseek(h->fd, static_cast<off_t>(position), SEEK_SET) < 0)
+        error = DosError::access_denied;
+}
+
+void DosFiles::close(std::uint16_t handle, DosError& error)
+{
+    error = DosError::none;
+    Handle* h = lookup(handle);
+    if (!h) {
+        error = DosError::invalid_handle;
+        return;
+    }
+    const bool injected = faults_.fail_close;
+    const int rc = ::close(h->fd);
+    h->fd = -1;
+    if (injected || rc < 0) error = DosError::access_denied;
+}

@@ -1,0 +1,75 @@
+// platform/machine/dos_files.h — DOS file handles over host files in the current directory.
+// Only valid DOS 8.3 names are accepted, so no name the program is given can reach outside
+// the current directory; matching an existing file ignores case; a read-only open that finds
+// nothing here also looks in the data folder, as DOS's APPEND did.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/machine/memory.h"
+
+enum class DosError : std::uint16_t {
+    none = 0,
+    file_not_found = 2,
+    path_not_found = 3,
+    too_many_open_files = 4,
+    access_denied = 5,
+    invalid_handle = 6,
+    invalid_access = 12,
+    write_fault = 29,
+};
+
+// Faults a test or a soak run can inject; each is checked at the call it names.
+struct DosFaults {
+    bool refuse_create = false;
+    bool refuse_open = false;
+    bool fail_read = false;
+    bool fail_seek = false;
+    bool fail_close = false;
+    int fail_write_number = -1;        // the n-th write call from now (0 = next) fails
+    std::optional<std::uint64_t> disk_free_bytes;  // writes beyond it come out short
+};
+
+// Why a name is not a DOS file name, or nothing when it is one.
+std::optional<DosError> check_dos_name(const std::string& name);
+
+class DosFiles {
+public:
+    static constexpr int first_handle = 5;  // 0 to 4 are the standard devices
+    static constexpr int handle_count = 20;
+
+    DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir);
+    ~DosFiles();
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+
+    // Each returns the handle or count, or the DOS error.
+    std::uint16_t create(const std::string& name, std::uint16_t attributes, DosError& error);
+    std::uint16_t open(const std::string& name, std::uint8_t mode, DosError& error);
+    std::uint16_t read(std::uint16_t handle, std::uint8_t* dest, std::uint16_t count, DosError& error);
+    std::uint16_t write(std::uint16_t handle, const std::uint8_t* src, std::uint16_t count,
+                        DosError& error);
+    void seek(std::uint16_t handle, std::uint32_t position, DosError& error);
+    void close(std::uint16_t handle, DosError& error);
+
+    int open_count() const;
+    DosFaults& faults() { return faults_; }
+    const std::filesystem::path& current_dir() const { return current_dir_; }
+
+private:
+    std::optional<std::filesystem::path> find(const std::filesystem::path& dir,
+                                              const std::string& name) const;
+    int allocate(int fd, bool writable);
+    struct Handle {
+        int fd = -1;
+        bool writable = false;
+    };
+    Handle* lookup(std::uint16_t handle);
+
+    std::filesystem::path current_dir_, data_dir_;
+    Handle handles_[handle_count];
+    DosFaults faults_;
+};

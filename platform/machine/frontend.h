@@ -1,0 +1,13 @@
+// platform/machine/frontend.h — the hook through which a front-end (window or headless
+// runner) sees every platform call: it feeds input, presents the screen, ends the run.
+#pragma once
+
+enum class CallKind { port, timer, input_poll, video, dos, other };
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // After the call's cost has been charged to the clock. May throw HostStop, but only
+    // for CallKind::input_poll, so a run never ends inside a file write.
+    virtual void on_call(CallKind kind) = 0;
+};

@@ -1,0 +1,72 @@
+// platform/machine/machine.cpp — wiring of the machine's parts and the I/O bus.
+#include "platform/machine/machine.h"
+
+#include <cassert>
+#include <stdexcept>
+
+#include "platform/memory.h"
+
+namespace {
+Machine* installed = nullptr;
+}
+
+Machine::Machine(const MachineConfig& config)
+    : timer(speaker, config.start_ticks),
+      dos_memory(memory, config.free_paragraphs),
+      files(config.current_dir, config.data_dir),
+      config_(config)
+{
+    if (installed) throw std::logic_error("a machine is already running");
+    if (config.virtual_time) clock_ = std::make_unique<VirtualClock>();
+    else clock_ = std::make_unique<RealClock>();
+    vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
+    installed = this;
+    platform_detail::memory = memory.data();
+}
+
+Machine::~Machine()
+{
+    installed = nullptr;
+    platform_detail::memory = nullptr;
+}
+
+Machine& current_machine()
+{
+    assert(installed);
+    return *installed;
+}
+
+bool has_machine() { return installed != nullptr; }
+
+std::uint8_t Machine::port_read(std::uint16_t port)
+{
+    const std::uint64_t t = now();
+    switch (port) {
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x61:
+        return timer.read_port(port, t);
+    case 0x3C7: case 0x3C8: case 0x3C9: case 0x3DA:
+        return vga.read_port(port, t);
+    case digitiser_port:
+        return digitiser_ ? digitiser_->read(port, t) : 0xFF;
+    default:
+        return 0xFF;  // nothing answers: the bus floats high
+    }
+}
+
+void Machine::port_write(std::uint16_t port, std::uint8_t value)
+{
+    const std::uint64_t t = now();
+    switch (port) {
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x61:
+        timer.write_port(port, value, t);
+        break;
+    case 0x3C7: case 0x3C8: case 0x3C9:
+        vga.write_port(port, value);
+        break;
+    case digitiser_port:
+        if (digitiser_) digitiser_->write(port, value, t);
+        break;
+    default:
+        break;
+    }
+}

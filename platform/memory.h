@@ -1,0 +1,43 @@
+// platform/memory.h — conventional memory as the program reaches it: a 16-bit segment
+// (paragraph) and a 16-bit offset. segment x 16 + offset wraps at 1 MiB, so no address the
+// program can form lies outside the machine's memory.
+#pragma once
+#include <cstdint>
+
+using Segment = std::uint16_t;
+
+constexpr Segment graphics_screen = 0xA000;  // mode 0x13: 64,000 bytes, 320 per row
+constexpr Segment text_screen = 0xB800;      // mode 0x03: 2,000 cells of character, attribute
+constexpr std::uint32_t memory_bytes = 1u << 20;
+
+namespace platform_detail {
+extern std::uint8_t* memory;  // the machine's 1 MiB; set while a machine runs
+inline std::uint32_t linear(Segment seg, std::uint32_t off)
+{
+    return ((static_cast<std::uint32_t>(seg) << 4) + off) & (memory_bytes - 1);
+}
+}  // namespace platform_detail
+
+inline std::uint8_t peek8(Segment seg, std::uint16_t off)
+{
+    return platform_detail::memory[platform_detail::linear(seg, off)];
+}
+inline void poke8(Segment seg, std::uint16_t off, std::uint8_t value)
+{
+    platform_detail::memory[platform_detail::linear(seg, off)] = value;
+}
+// Words are little-endian; the offset of the high byte wraps within the segment.
+inline std::uint16_t peek16(Segment seg, std::uint16_t off)
+{
+    return static_cast<std::uint16_t>(peek8(seg, off) |
+                                      peek8(seg, static_cast<std::uint16_t>(off + 1)) << 8);
+}
+inline void poke16(Segment seg, std::uint16_t off, std::uint16_t value)
+{
+    poke8(seg, off, static_cast<std::uint8_t>(value));
+    poke8(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(value >> 8));
+}
+// count bytes from seg:off on; the offset wraps within the segment as a far pointer does.
+void mem_fill(Segment seg, std::uint16_t off, std::uint8_t value, std::uint32_t count);
+void mem_copy(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
+              std::uint32_t count);

@@ -1,0 +1,312 @@
+// The speaker renderer and the WAV file: frequency, length, band-limiting, clicks,
+// streaming in blocks against rendering at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "host/audio/speaker_renderer.h"
+#include "host/audio/wav_writer.h"
+
+namespace {
+
+constexpr double timer_hz = 1'193'182.0;
+constexpr double full = SpeakerRenderer::amplitude * 32767.0;
+
+std::vector<std::int16_t> render_all(const std::vector<SpeakerEvent>& events,
+                                     std::uint64_t end_clock,
+                                     std::uint32_t rate = SpeakerRenderer::default_rate)
+{
+    SpeakerRenderer r(rate);
+    r.add(events);
+    std::vector<std::int16_t> out;
+    r.finish(end_clock, out);
+    return out;
+}
+
+// Power of one frequency over samples [first, last).
+double goertzel(const std::vector<std::int16_t>& s, std::size_t first, std::size_t last,
+                double hz, double rate = 48'000)
+{
+    const double w = 2 * std::numbers::pi * hz / rate;
+    const double c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double s0 = s[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double n = static_cast<double>(last - first);
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (n * n);
+}
+
+double db(double power_ratio)
+{
+    return 10 * std::log10(power_ratio);
+}
+
+// Sample positions (linearly interpolated) where the wave crosses zero.
+std::vector<double> zero_crossings(const std::vector<std::int16_t>& s, std::size_t first,
+                                   std::size_t last)
+{
+    std::vector<double> at;
+    for (std::size_t i = first; i + 1 < last; ++i) {
+        const double a = s[i], b = s[i + 1];
+        if ((a < 0 && b >= 0) || (a >= 0 && b < 0)) at.push_back(i + a / (a - b));
+    }
+    return at;
+}
+
+// First and last sample at or above half the full level: the gate ramp is centred on the
+// gate change, so these mark where the tone starts and stops.
+std::pair<std::size_t, std::size_t> tone_extent(const std::vector<std::int16_t>& s)
+{
+    std::size_t first = s.size(), last = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(s[i]) >= full / 2 - 1) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+std::vector<SpeakerEvent> tone(std::uint64_t on_clock, std::uint64_t off_clock,
+                               std::uint32_t divisor)
+{
+    return {{on_clock, true, divisor}, {off_clock, false, divisor}};
+}
+
+}  // namespace
+
+TEST(SpeakerRenderer, ClickToneHasItsFrequencyAndLength)
+{
+    // 2000 Hz asked gives divisor 596; the click lasts 11,930 clocks (10 ms).
+    const std::uint64_t on = 5'000, off = on + 11'930;
+    const auto s = render_all(tone(on, off, 596), off + 5'000);
+
+    const auto [first, last] = tone_extent(s);
+    const double start = on * 48'000 / timer_hz, stop = off * 48'000 / timer_hz;
+    EXPECT_NEAR(first, start, 2.0);
+    EXPECT_NEAR(last, stop, 2.0);
+
+    const auto zc = zero_crossings(s, first + 2, last - 2);
+    ASSERT_GE(zc.size(), 30u);
+    const double half_period = (zc.back() - zc.front()) / (zc.size() - 1);
+    EXPECT_NEAR(48'000 / (2 * half_period), timer_hz / 596, 5.0);
+}
+
+TEST(SpeakerRenderer, LengthOfTheOutputIsSampleExact)
+{
+    // The sample count follows the clock, whatever the rate: ceil(end x rate / 1,193,182).
+    struct Case { std::uint64_t end; std::uint32_t rate; std::size_t want; };
+    const Case cases[] = {
+        {0, 48'000, 0}, {1, 48'000, 1}, {24, 48'000, 1}, {25, 48'000, 2},
+        {1'193'182, 48'000, 48'000}, {1'193'183, 48'000, 48'001},
+        {1'193'182, 44'100, 44'100}, {11'930, 44'100, 441},
+        {1'186'324, 48'000, 47'725},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(render_all(tone(10, 20, 596), c.end, c.rate).size(), c.want)
+            << c.end << " clocks at " << c.rate;
+}
+
+TEST(SpeakerRenderer, ShortestTonesKeepTheirLength)
+{
+    // A noise-burst tone lasts 596 clocks, a sweep tone 1,193: the length follows the
+    // clock within a sample or two.
+    for (const std::uint64_t length : {596u, 1'193u, 7'754u}) {
+        const std::uint64_t on = 10'000, off = on + length;
+        const auto s = render_all(tone(on, off, 65536), off + 10'000);  // one long half-wave
+        const auto [first, last] = tone_extent(s);
+        EXPECT_NEAR(static_cast<double>(last - first + 1), length * 48'000 / timer_hz, 2.0)
+            << length;
+    }
+}
+
+TEST(SpeakerRenderer, HighTonesDoNotAliasIntoTheAudibleBand)
+{
+    // 5,709 Hz: the 7th, 9th and 11th harmonics would fold back to 8,037, 3,381 and
+    // 14,799 Hz (a plainly sampled square has the 7th at -17 dB).
+    const std::uint32_t divisor = 209;
+    const double f = timer_hz / divisor;
+    const auto s = render_all(tone(0, 1'193'182, divisor), 1'193'182);
+    const std::size_t a = 2'000, b = 46'000;
+    const double fundamental = goertzel(s, a, b, f);
+    for (const int harmonic : {7, 9, 11}) {
+        double alias = std::fmod(harmonic * f, 48'000);
+        if (alias > 24'000) alias = 48'000 - alias;
+        EXPECT_LT(db(goertzel(s, a, b, alias) / fundamental), -50) << harmonic;
+    }
+    // The 3rd harmonic (17,127 Hz) is below the cut-off and stays: this is a square wave.
+    EXPECT_GT(db(goertzel(s, a, b, 3 * f) / fundamental), -20);
+}
+
+TEST(SpeakerRenderer, DivisorChangeKeepsThePhase)
+{
+    // The tone steps from 1,000 to 1,500 Hz and back while the speaker stays on: every
+    // half-wave lasts between the two half-periods (a phase reset would cut one short).
+    const std::uint32_t low = 1193, high = 795;
+    std::vector<SpeakerEvent> ev = {{0, true, low}, {10'123, true, high}, {21'777, true, low},
+                                    {40'000, false, low}};
+    const auto s = render_all(ev, 50'000);
+    const double low_half = low * 48'000 / timer_hz / 2, high_half = high * 48'000 / timer_hz / 2;
+    const auto zc = zero_crossings(s, 20, static_cast<std::size_t>(39'000 * 48'000 / timer_hz));
+    ASSERT_GT(zc.size(), 20u);
+    for (std::size_t i = 1; i < zc.size(); ++i) {
+        const double d = zc[i] - zc[i - 1];
+        EXPECT_GE(d, high_half - 0.5) << "half-wave ending at sample " << zc[i];
+        EXPECT_LE(d, low_half + 0.5) << "half-wave ending at sample " << zc[i];
+    }
+}
+
+TEST(SpeakerRenderer, GateFadesWithoutAPopAndLeavesNoOffset)
+{
+    // The lowest tone's half-wave is 27 ms: its gate changes fall in the middle of one,
+    // where an abrupt gate would jump by the full level within a sample or two.
+    const std::uint64_t on = 12'000, off = 40'000;
+    const auto s = render_all(tone(on, off, 65536), 80'000);
+    int steepest = 0;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        steepest = std::max(steepest, std::abs(s[i] - s[i - 1]));
+    EXPECT_LT(steepest, full / 4);
+    EXPECT_GT(steepest, 0);
+    // Silence before the tone and after the fade.
+    const std::size_t quiet_from = static_cast<std::size_t>(off * 48'000 / timer_hz) + 20;
+    for (std::size_t i = quiet_from; i < s.size(); ++i) ASSERT_EQ(s[i], 0) << i;
+    for (std::size_t i = 0; i + 20 < on * 48'000 / timer_hz; ++i) ASSERT_EQ(s[i], 0) << i;
+
+    // A tone that plays for a while has no DC offset.
+    const auto t = render_all(tone(0, 1'193'182, 596), 1'193'182);
+    double sum = 0;
+    for (std::size_t i = 100; i < 47'000; ++i) sum += t[i];
+    EXPECT_LT(std::abs(sum / 46'900), full * 0.01);
+}
+
+TEST(SpeakerRenderer, StreamingInBlocksGivesTheSameSamples)
+{
+    // A burst of short tones with random divisors, like a capture's noise.
+    std::vector<SpeakerEvent> ev;
+    std::uint64_t t = 1'000;
+    std::uint32_t d = 79;
+    for (int i = 0; i < 30; ++i) {
+        ev.push_back({t, true, d});
+        t += 600;
+        ev.push_back({t, false, d});
+        t += 7;
+        d = (d * 7919 + 13) % 65536 + 1;
+    }
+    const std::uint64_t end = t + 20'000;
+    const auto whole = render_all(ev, end);
+
+    // The same events arriving as the clock moves, rendered in uneven steps.
+    SpeakerRenderer r;
+    std::vector<std::int16_t> out;
+    std::size_t next = 0;
+    for (std::uint64_t known = 0; known < end; known += 333 + known % 1'000) {
+        while (next < ev.size() && ev[next].clock <= known) r.add(ev[next++]);
+        r.render_until(known, out);
+    }
+    while (next < ev.size()) r.add(ev[next++]);
+    r.finish(end, out);
+    ASSERT_EQ(out.size(), whole.size());
+    EXPECT_EQ(out, whole);
+
+    // A device pulling fixed blocks ahead of the events gets the same sound, in time.
+    SpeakerRenderer device;
+    device.add(ev);
+    std::vector<std::int16_t> pulled(whole.size());
+    for (std::size_t at = 0; at < pulled.size(); at += 256)
+        device.render(pulled.data() + at, std::min<std::size_t>(256, pulled.size() - at));
+    EXPECT_EQ(pulled, whole);
+}
+
+TEST(SpeakerRenderer, NoisyBurstStaysWithinRange)
+{
+    // Frequencies up to 15 kHz and the inaudible top of the divisor range: bounded
+    // output, silent where the tone is beyond the rate.
+    std::vector<SpeakerEvent> ev;
+    std::uint64_t t = 0;
+    for (const std::uint32_t d : {79u, 1u, 2u, 40u, 80u, 65536u, 3u}) {
+        ev.push_back({t, true, d});
+        t += 5'000;
+    }
+    ev.push_back({t, false, 3});
+    const auto s = render_all(ev, t + 5'000);
+    for (const auto v : s) ASSERT_LE(std::abs(v), full * 1.2);
+    // Divisor 1 (1.19 MHz) and 2: mean level, nothing to hear.
+    const std::size_t a = static_cast<std::size_t>(5'000 * 48'000 / timer_hz) + 40,
+                      b = static_cast<std::size_t>(15'000 * 48'000 / timer_hz) - 40;
+    for (std::size_t i = a; i < b; ++i) ASSERT_EQ(s[i], 0) << i;
+}
+
+TEST(SpeakerStream, DeviceLateToStartDropsWhatItMissed)
+{
+    SpeakerTimeline timeline;
+    timeline.record({1'193'182, true, 596});        // a tone at 1 s
+    timeline.record({1'193'182 + 11'930, false, 596});
+    SpeakerStream stream(timeline, 48'000, 40.0);
+    std::vector<std::int16_t> block(480);
+    // First pull at 0.99 s of machine time: the stream starts about 40 ms behind it.
+    stream.pull(block.data(), block.size(), 1'181'250);
+    const std::uint64_t start = stream.renderer().samples_rendered();
+    EXPECT_NEAR(static_cast<double>(start), 0.95 * 48'000, 480 * 3);
+    // Keep pulling in step with the clock: the tone comes out within those blocks.
+    std::vector<std::int16_t> heard;
+    std::uint64_t clock = 1'181'250;
+    for (int i = 0; i < 20; ++i) {
+        clock += 11'932;  // 10 ms per block
+        stream.pull(block.data(), block.size(), clock);
+        heard.insert(heard.end(), block.begin(), block.end());
+    }
+    const auto [first, last] = tone_extent(heard);
+    ASSERT_LT(first, heard.size());
+    EXPECT_NEAR(static_cast<double>(last - first + 1), 480, 3);
+}
+
+TEST(WavWriter, WritesSixteenBitMonoAtFortyEightKilohertz)
+{
+    const auto path = std::filesystem::temp_directory_path() / "frameget_wav_writer_test.wav";
+    std::string error;
+    const std::uint64_t end = 1'193'182 / 4;  // 0.25 s
+    ASSERT_TRUE(write_wav(path.string(), tone(1'000, 12'930, 596), end, &error)) << error;
+
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
+    auto u16 = [&](std::size_t at) { return b[at] | b[at + 1] << 8; };
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16);
+    };
+    const std::size_t samples = 12'000;  // ceil(298,295.5 x 48,000 / 1,193,182)
+    ASSERT_EQ(b.size(), 44 + 2 * samples);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36 + 2 * samples);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
+    EXPECT_EQ(u32(24), 48'000u);
+    EXPECT_EQ(u32(28), 96'000u);
+    EXPECT_EQ(u16(32), 2);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 2 * samples);
+
+    // The samples are the renderer's, little-endian.
+    const auto want = render_all(tone(1'000, 12'930, 596), end);
+    for (std::size_t i = 0; i < samples; ++i)
+        ASSERT_EQ(static_cast<std::int16_t>(u16(44 + 2 * i)), want[i]) << i;
+    std::filesystem::remove(path);
+}
+
+TEST(WavWriter, ReportsAFileThatCannotBeCreated)
+{
+    std::string error;
+    EXPECT_FALSE(write_wav("/nonexistent-dir/x.wav", {}, 1'000, &error));
+    EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos) << error;
+}
