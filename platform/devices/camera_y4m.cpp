@@ -33,6 +33,9 @@ constexpr std::size_t max_line = 4096;
 constexpr int max_side = 1 << 14;
 constexpr int first_frame_timeout_ms = 15'000;
 
+// Machine time times a frame rate needs more than 64 bits.
+__extension__ typedef unsigned __int128 wide;
+
 enum class Chroma { c420, c422, c444, mono };
 
 struct Y4mFormat {
@@ -343,8 +346,7 @@ private:
     void play_to(std::uint64_t clock)
     {
         const auto wanted = static_cast<std::uint64_t>(
-            static_cast<unsigned __int128>(clock) * format_.rate_num /
-            (static_cast<unsigned __int128>(format_.rate_den) * pit_input_hz));
+            wide(clock) * format_.rate_num / (wide(format_.rate_den) * pit_input_hz));
         if (ended_ || shown_ >= wanted) return;
         auto latest = std::make_shared<std::vector<std::uint8_t>>(*newest_);
         std::vector<std::uint8_t> next(format_.frame_bytes);
