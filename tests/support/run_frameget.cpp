@@ -1,0 +1,94 @@
+// tests/support/run_frameget.cpp — fork and exec of the frameget binary.
+#include "run_frameget.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+namespace {
+std::atomic<int> serial{0};
+
+std::string slurp_fd(int fd)
+{
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+}  // namespace
+
+ScratchDir::ScratchDir()
+{
+    path_ = std::filesystem::temp_directory_path() /
+            ("frameget-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir()
+{
+    if (std::getenv("FRAMEGET_KEEP_SCRATCH")) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+FramegetRun run_frameget(const ScratchDir& dir, const std::vector<std::string>& args)
+{
+    FramegetRun run;
+    const std::string out_path = (dir / ".stdout").string(), err_path = (dir / ".stderr").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::dup2(in, 0);
+        std::vector<char*> argv;
+        std::string binary = FRAMEGET_BINARY;
+        argv.push_back(binary.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.stdout_text = read_file(out_path);
+    run.stderr_text = read_file(err_path);
+    std::error_code ec;
+    std::filesystem::remove(out_path, ec);
+    std::filesystem::remove(err_path, ec);
+    return run;
+}
+
+FramegetRun run_frameget_script(const ScratchDir& dir, const std::string& script,
+                                const std::vector<std::string>& extra)
+{
+    {
+        std::ofstream(dir / "script.txt", std::ios::binary) << script;
+    }
+    std::vector<std::string> args = {"--headless", "--script", "script.txt",
+                                     std::string("--data-dir=") + FRAMEGET_DATA_DIR};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_frameget(dir, args);
+}

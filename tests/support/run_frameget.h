@@ -1,0 +1,31 @@
+// tests/support/run_frameget.h — runs the frameget binary headless from a script in a
+// scratch directory, for end-to-end tests.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct FramegetRun {
+    int status = -1;      // the process's exit status
+    std::string stdout_text, stderr_text;
+};
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes the script into dir/script.txt and runs
+// frameget --headless --script script.txt --data-dir <repo data> <extra...> in dir.
+FramegetRun run_frameget_script(const ScratchDir& dir, const std::string& script,
+                                const std::vector<std::string>& extra = {});
+// Runs frameget with exactly these arguments in dir.
+FramegetRun run_frameget(const ScratchDir& dir, const std::vector<std::string>& args);
+
+std::string read_file(const std::filesystem::path& path);
