@@ -11,7 +11,9 @@
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "host/script.h"
+#include "host/audio/wav_writer.h"
 #include "platform/devices/camera.h"
+#include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
 
@@ -85,7 +87,19 @@ int run_frameget(const Options& o, const char* argv0)
     config.start_ticks = start_ticks(o.headless);
     Machine machine(config);
 
-    HeadlessFrontend frontend(machine, script, [](const std::string&) {});
+    Filter filter = Filter::none;
+    parse_filter(o.filter, filter);
+    std::unique_ptr<Digitiser> digitiser;
+    if (camera) {
+        digitiser = std::make_unique<Digitiser>(*camera, filter);
+        machine.plug_digitiser(digitiser.get());
+    }
+    auto turn_filter = [&digitiser](const std::string& name) {
+        Filter f = Filter::none;
+        if (digitiser && parse_filter(name, f)) digitiser->set_filter(f);
+    };
+
+    HeadlessFrontend frontend(machine, script, turn_filter);
     machine.attach_frontend(&frontend);
 
     int status = 0;
@@ -100,7 +114,14 @@ int run_frameget(const Options& o, const char* argv0)
     }
     machine.attach_frontend(nullptr);
 
+    machine.plug_digitiser(nullptr);
+
     print_dos_output(machine.dos_output);
+    if (!o.record_audio.empty()) {
+        std::string error;
+        if (!write_wav(o.record_audio, machine.speaker.all(), machine.now(), &error))
+            std::fprintf(stderr, "frameget: --record-audio: %s\n", error.c_str());
+    }
     if (!o.screenshot_at_exit.empty()) {
         std::string error;
         if (!write_png(o.screenshot_at_exit, render_screen(machine), &error))

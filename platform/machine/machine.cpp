@@ -8,6 +8,7 @@
 
 namespace {
 Machine* installed = nullptr;
+constexpr std::uint16_t device_port = 0x3EF;  // the digitiser's one port
 }
 
 Machine::Machine(const MachineConfig& config)
@@ -46,7 +47,7 @@ std::uint8_t Machine::port_read(std::uint16_t port)
         return timer.read_port(port, t);
     case 0x3C7: case 0x3C8: case 0x3C9: case 0x3DA:
         return vga.read_port(port, t);
-    case digitiser_port:
+    case device_port:
         return digitiser_ ? digitiser_->read(port, t) : 0xFF;
     default:
         return 0xFF;  // nothing answers: the bus floats high
@@ -63,7 +64,7 @@ void Machine::port_write(std::uint16_t port, std::uint8_t value)
     case 0x3C7: case 0x3C8: case 0x3C9:
         vga.write_port(port, value);
         break;
-    case digitiser_port:
+    case device_port:
         if (digitiser_) digitiser_->write(port, value, t);
         break;
     default:

@@ -19,7 +19,6 @@
 #include "platform/machine/timer.h"
 #include "platform/machine/vga.h"
 
-constexpr std::uint16_t digitiser_port = 0x3EF;
 
 struct MachineConfig {
     std::uint16_t free_paragraphs = default_free_paragraphs;
