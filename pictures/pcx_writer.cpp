@@ -1,0 +1,239 @@
+// pictures/pcx_writer.cpp — the frame saved as a PCX picture: exactly what the live view
+// shows, on a white surround, coded row by row in runs, with the fixed 256-colour palette.
+#include "pictures/pcx_writer.h"
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "gfx/draw.h"
+#include "platform/memory.h"
+#include "support/files.h"
+#include "support/sound_effects.h"
+
+// Red, green, blue for entries 0 to 255. Saved pictures use only the greys at 0x11 to 0x4F
+// and the white at 0xFF.
+// clang-format off
+const std::uint8_t pcx_palette[768] = {
+    // 0: the sixteen standard colours
+    0, 0, 0,  0, 0, 170,  0, 170, 0,  0, 170, 170,
+    170, 0, 0,  170, 0, 170,  170, 85, 0,  170, 170, 170,
+    85, 85, 85,  85, 85, 255,  85, 255, 85,  85, 255, 255,
+    255, 85, 85,  255, 85, 255,  255, 255, 85,  255, 255, 255,
+    // 16: greys, lightest first (no 211)
+    255, 255, 255,  251, 251, 251,  247, 247, 247,  243, 243, 243,
+    239, 239, 239,  235, 235, 235,  231, 231, 231,  227, 227, 227,
+    223, 223, 223,  219, 219, 219,  215, 215, 215,  207, 207, 207,
+    203, 203, 203,  199, 199, 199,  195, 195, 195,  191, 191, 191,
+    187, 187, 187,  183, 183, 183,  179, 179, 179,  175, 175, 175,
+    171, 171, 171,  167, 167, 167,  163, 163, 163,  159, 159, 159,
+    155, 155, 155,  151, 151, 151,  147, 147, 147,  143, 143, 143,
+    139, 139, 139,  135, 135, 135,  131, 131, 131,  127, 127, 127,
+    123, 123, 123,  119, 119, 119,  115, 115, 115,  111, 111, 111,
+    107, 107, 107,  103, 103, 103,  99, 99, 99,  95, 95, 95,
+    91, 91, 91,  87, 87, 87,  83, 83, 83,  79, 79, 79,
+    75, 75, 75,  71, 71, 71,  67, 67, 67,  63, 63, 63,
+    59, 59, 59,  55, 55, 55,  51, 51, 51,  47, 47, 47,
+    43, 43, 43,  39, 39, 39,  35, 35, 35,  31, 31, 31,
+    27, 27, 27,  23, 23, 23,  19, 19, 19,  15, 15, 15,
+    11, 11, 11,  7, 7, 7,  0, 0, 0,  0, 0, 0,
+    // 80: reds (no 251)
+    255, 255, 255,  255, 247, 247,  255, 243, 243,  255, 239, 239,
+    255, 235, 235,  255, 231, 231,  255, 227, 227,  255, 223, 223,
+    255, 219, 219,  255, 215, 215,  255, 211, 211,  255, 207, 207,
+    255, 203, 203,  255, 199, 199,  255, 195, 195,  255, 191, 191,
+    255, 187, 187,  255, 183, 183,  255, 179, 179,  255, 175, 175,
+    255, 171, 171,  255, 167, 167,  255, 163, 163,  255, 159, 159,
+    255, 155, 155,  255, 151, 151,  255, 147, 147,  255, 143, 143,
+    255, 139, 139,  255, 135, 135,  255, 131, 131,  255, 127, 127,
+    255, 123, 123,  255, 119, 119,  255, 115, 115,  255, 111, 111,
+    255, 107, 107,  255, 103, 103,  255, 99, 99,  255, 95, 95,
+    255, 91, 91,  255, 87, 87,  255, 83, 83,  255, 79, 79,
+    255, 75, 75,  255, 71, 71,  255, 67, 67,  255, 63, 63,
+    255, 59, 59,  255, 55, 55,  255, 51, 51,  255, 47, 47,
+    255, 43, 43,  255, 39, 39,  255, 35, 35,  255, 31, 31,
+    255, 27, 27,  255, 23, 23,  255, 19, 19,  255, 15, 15,
+    255, 11, 11,  255, 7, 7,  255, 0, 0,  255, 0, 0,
+    // 144: greens (no 251)
+    255, 255, 255,  247, 255, 247,  243, 255, 243,  239, 255, 239,
+    235, 255, 235,  231, 255, 231,  227, 255, 227,  223, 255, 223,
+    219, 255, 219,  215, 255, 215,  211, 255, 211,  207, 255, 207,
+    203, 255, 203,  199, 255, 199,  195, 255, 195,  191, 255, 191,
+    187, 255, 187,  183, 255, 183,  179, 255, 179,  175, 255, 175,
+    171, 255, 171,  167, 255, 167,  163, 255, 163,  159, 255, 159,
+    155, 255, 155,  151, 255, 151,  147, 255, 147,  143, 255, 143,
+    139, 255, 139,  135, 255, 135,  131, 255, 131,  127, 255, 127,
+    123, 255, 123,  119, 255, 119,  115, 255, 115,  111, 255, 111,
+    107, 255, 107,  103, 255, 103,  99, 255, 99,  95, 255, 95,
+    91, 255, 91,  87, 255, 87,  83, 255, 83,  79, 255, 79,
+    75, 255, 75,  71, 255, 71,  67, 255, 67,  63, 255, 63,
+    59, 255, 59,  55, 255, 55,  51, 255, 51,  47, 255, 47,
+    43, 255, 43,  39, 255, 39,  35, 255, 35,  31, 255, 31,
+    27, 255, 27,  23, 255, 23,  19, 255, 19,  15, 255, 15,
+    11, 255, 11,  7, 255, 7,  0, 255, 0,  0, 255, 0,
+    // 208: browns
+    191, 122, 74,  181, 112, 69,  170, 106, 64,  160, 101, 63,
+    159, 96, 58,  144, 95, 53,  138, 90, 48,  128, 80, 47,
+    117, 79, 42,  111, 74, 37,  95, 64, 32,  85, 63, 31,
+    74, 58, 26,  64, 48, 26,  58, 47, 21,  42, 32, 15,
+    // 224: black
+    0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,
+    0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,
+    // 232: hues
+    199, 43, 43,  199, 79, 43,  199, 119, 43,  199, 159, 43,
+    199, 199, 43,  159, 199, 43,  119, 199, 43,  79, 199, 43,
+    43, 199, 51,  43, 199, 95,  43, 199, 139,  43, 199, 183,
+    43, 171, 199,  43, 127, 199,  43, 83, 199,  47, 43, 199,
+    91, 43, 199,  135, 43, 199,  179, 43, 199,  199, 43, 175,
+    199, 43, 131,  199, 43, 87,  199, 43, 43,
+    // 255: white
+    255, 255, 255,
+};
+// clang-format on
+
+namespace {
+
+constexpr std::uint16_t picture_width = 320;
+constexpr std::uint16_t picture_height = 200;
+constexpr std::uint16_t frame_width = 256;
+constexpr std::uint16_t shown_rows = 200;
+constexpr std::uint8_t surround = 0xFF;
+constexpr std::uint8_t darkest_stored = 0x11;  // the transform never shows less than this
+constexpr std::uint8_t longest_run = 63;
+constexpr std::uint8_t run_code = 0xC0;        // 0xC0 + n: the next byte, n times
+constexpr std::uint8_t palette_marker = 0x0C;
+
+void put16(std::uint8_t* at, std::uint16_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The same for every file: 320 x 200, one plane of 8 bits, run-length coded, the window
+// counted from 1, the first 16 palette entries as the 16-colour palette.
+void make_header(std::uint8_t header[128])
+{
+    std::memset(header, 0, 128);
+    header[0] = 0x0A;  // manufacturer
+    header[1] = 5;     // version with the 256-colour palette at the end
+    header[2] = 1;     // run-length encoding
+    header[3] = 8;     // bits per pixel per plane
+    put16(header + 4, 1);
+    put16(header + 6, 1);
+    put16(header + 8, picture_width);
+    put16(header + 10, picture_height);
+    put16(header + 12, picture_width);
+    put16(header + 14, picture_height);
+    std::memcpy(header + 16, pcx_palette, 48);
+    header[65] = 1;    // colour planes
+    put16(header + 66, picture_width);
+}
+
+// The live view's transform: stored value minus boost, nothing below 0x11.
+std::uint8_t shown_index(std::uint8_t stored, std::uint16_t boost)
+{
+    const int index = static_cast<int>(stored) - static_cast<int>(boost);
+    return static_cast<std::uint8_t>(index < darkest_stored ? darkest_stored : index);
+}
+
+bool written(const WriteResult& r)
+{
+    return !r.failed && r.outcome == WriteOutcome::complete;
+}
+
+// Nothing more is written after a failed write; the file is closed all the same, so that
+// failed saves never use up the DOS handles. What was written stays on the disk.
+bool abandon_file()
+{
+    file_close(app.out_handle);
+    return show_save_error();
+}
+
+}  // namespace
+
+void compose_picture()
+{
+    const Segment frame = app.frame_buf;
+    const Segment picture = app.compose_buf;
+    const std::uint16_t boost = app.boost;
+    const std::uint16_t first = app.view_row;
+    const std::uint16_t left = app.view_x;
+    mem_fill(picture, 0, surround, picture_width * picture_height);
+    if (app.rotate_mode == 0) {
+        for (std::uint16_t y = 0; y < shown_rows; ++y) {
+            const auto src = static_cast<std::uint16_t>((first + y) * frame_width);
+            const auto dst = static_cast<std::uint16_t>(y * picture_width + left);
+            for (std::uint16_t c = 0; c < frame_width; ++c)
+                poke8(picture, static_cast<std::uint16_t>(dst + c),
+                      shown_index(peek8(frame, static_cast<std::uint16_t>(src + c)), boost));
+        }
+        return;
+    }
+    // Quarter-turned: frame row r is picture column view_x + r, read from the bottom up.
+    for (std::uint16_t r = 0; r < frame_width; ++r) {
+        const auto src = static_cast<std::uint16_t>(r * frame_width + first);
+        for (std::uint16_t k = 0; k < shown_rows; ++k) {
+            const auto dst =
+                static_cast<std::uint16_t>((shown_rows - 1 - k) * picture_width + left + r);
+            poke8(picture, dst,
+                  shown_index(peek8(frame, static_cast<std::uint16_t>(src + k)), boost));
+        }
+    }
+}
+
+// Each row by itself: runs of 2 to 63 equal bytes as 0xC0 + n and the byte; a single byte
+// as itself, unless it would read as a run code, then as 0xC1 and the byte.
+std::uint16_t encode_picture()
+{
+    const Segment picture = app.compose_buf;
+    const Segment codes = app.encode_buf;
+    std::uint16_t out = 0;
+    for (std::uint16_t y = 0; y < picture_height; ++y) {
+        const auto row = static_cast<std::uint16_t>(y * picture_width);
+        std::uint16_t x = 0;
+        while (x < picture_width) {
+            const std::uint8_t v = peek8(picture, static_cast<std::uint16_t>(row + x));
+            std::uint16_t n = 1;
+            while (x + n < picture_width && n < longest_run &&
+                   peek8(picture, static_cast<std::uint16_t>(row + x + n)) == v)
+                ++n;
+            if (n > 1 || v >= run_code)
+                poke8(codes, out++, static_cast<std::uint8_t>(run_code + n));
+            poke8(codes, out++, v);
+            x = static_cast<std::uint16_t>(x + n);
+        }
+    }
+    return out;
+}
+
+bool write_pcx(const char* name)
+{
+    const FileResult created = file_create(name);
+    if (created.failed) return show_save_error();
+    app.out_handle = created.handle;
+
+    std::uint8_t header[128];
+    make_header(header);
+    if (!written(file_write_data(app.out_handle, header, sizeof header))) return abandon_file();
+
+    compose_picture();
+    const std::uint16_t n = encode_picture();
+    if (!written(file_write(app.out_handle, app.encode_buf, 0, n))) return abandon_file();
+
+    std::uint8_t palette_block[769];
+    palette_block[0] = palette_marker;
+    std::memcpy(palette_block + 1, pcx_palette, sizeof pcx_palette);
+    if (!written(file_write_data(app.out_handle, palette_block, sizeof palette_block)))
+        return abandon_file();
+
+    if (file_close(app.out_handle)) return show_save_error();
+    return true;
+}
+
+// The sprite stays until that part of the screen is drawn again; the tones end with a
+// second's pause so that it can be read.
+bool show_save_error()
+{
+    draw_sprite(graphics_screen, 90, 120, 7, app.sprite_table);
+    save_error_tones();
+    return false;
+}
