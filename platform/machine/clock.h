@@ -53,5 +53,6 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-constexpr std::uint64_t clocks_from_ms(std::uint64_t ms) { return ms * pit_input_hz / 1000; }
+// Rounded to the nearest clock.
+constexpr std::uint64_t clocks_from_ms(std::uint64_t ms) { return (ms * pit_input_hz + 500) / 1000; }
 constexpr double ms_from_clocks(std::uint64_t clocks) { return clocks * 1000.0 / pit_input_hz; }

@@ -46,8 +46,9 @@ std::optional<DosError> check_dos_name(const std::string& name)
     return std::nullopt;
 }
 
-DosFiles::DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir)
-    : current_dir_(std::move(current_dir)), data_dir_(std::move(data_dir))
+DosFiles::DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir,
+                   std::uint8_t dos_major)
+    : current_dir_(std::move(current_dir)), data_dir_(std::move(data_dir)), dos_major_(dos_major)
 {
 }
 
@@ -121,7 +122,7 @@ std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosErro
 {
     error = DosError::none;
     const int access = mode & 3;
-    if (access == 3) {
+    if (access == 3 || (dos_major_ < 3 && mode > 2)) {
         error = DosError::invalid_access;
         return 0;
     }

@@ -41,7 +41,9 @@ public:
     static constexpr int first_handle = 5;  // 0 to 4 are the standard devices
     static constexpr int handle_count = 20;
 
-    DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir);
+    // dos_major: below 3, open modes know only the access bits (sharing came with DOS 3).
+    DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir,
+             std::uint8_t dos_major = 6);
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;
@@ -70,6 +72,7 @@ private:
     Handle* lookup(std::uint16_t handle);
 
     std::filesystem::path current_dir_, data_dir_;
+    std::uint8_t dos_major_;
     Handle handles_[handle_count];
     DosFaults faults_;
 };

@@ -12,17 +12,6 @@
 namespace {
 std::atomic<int> serial{0};
 
-std::string slurp_fd(int fd)
-{
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-}
 }  // namespace
 
 ScratchDir::ScratchDir()

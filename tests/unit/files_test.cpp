@@ -1,0 +1,198 @@
+// The file services and the DOS file layer under them: outcomes, names, case, the data folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/app_state.h"
+#include "platform/dos.h"
+#include "platform/machine/exits.h"
+#include "platform/memory.h"
+#include "support/files.h"
+#include "support/test_machine.h"
+
+namespace {
+
+std::string read_file_bytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_host_file(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Counts the DOS calls the program makes.
+struct DosCounter final : Frontend {
+    int dos_calls = 0;
+    void on_call(CallKind kind) override { dos_calls += kind == CallKind::dos; }
+};
+
+TEST(FilesTest, ReadOutcomes)
+{
+    TestMachine m;
+    write_host_file(m.dir() / "DATA.BIN", "hello");
+    const FileResult f = file_open("DATA.BIN", 0x20);
+    ASSERT_FALSE(f.failed);
+    std::uint8_t buf[16] = {};
+    ReadResult r = file_read_data(f.handle, buf, 3);
+    EXPECT_EQ(r.outcome, ReadOutcome::data);
+    EXPECT_EQ(r.bytes_read, 3);
+    r = file_read(f.handle, 0x2000, 0, 100);  // fewer than asked is still data
+    EXPECT_EQ(r.outcome, ReadOutcome::data);
+    EXPECT_EQ(r.bytes_read, 2);
+    EXPECT_EQ(peek8(0x2000, 0), 'l');
+    EXPECT_EQ(peek8(0x2000, 1), 'o');
+    r = file_read(f.handle, 0x2000, 0, 100);
+    EXPECT_EQ(r.outcome, ReadOutcome::at_end);
+    EXPECT_FALSE(r.failed);
+    EXPECT_FALSE(file_seek(f.handle, 1));
+    r = file_read_data(f.handle, buf, 1);
+    EXPECT_EQ(buf[0], 'e');
+    EXPECT_FALSE(file_close(f.handle));
+    r = file_read_data(f.handle, buf, 1);
+    EXPECT_EQ(r.outcome, ReadOutcome::failed) << "a closed handle is a DOS error";
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.bytes_read, 0);
+    EXPECT_TRUE(file_close(f.handle));
+}
+
+TEST(FilesTest, CountsOfZeroMakeNoDosCall)
+{
+    TestMachine m;
+    DosCounter counter;
+    m->attach_frontend(&counter);
+    const ReadResult r = file_read(99, 0x2000, 0, 0);
+    const WriteResult w = file_write(99, 0x2000, 0, 0);
+    EXPECT_EQ(r.outcome, ReadOutcome::data);
+    EXPECT_EQ(r.bytes_read, 0);
+    EXPECT_EQ(w.outcome, WriteOutcome::complete);
+    EXPECT_EQ(counter.dos_calls, 0);
+    m->attach_frontend(nullptr);
+}
+
+TEST(FilesTest, WriteOutcomesAndCreateEmptiesTheFile)
+{
+    TestMachine m;
+    write_host_file(m.dir() / "OUT.PCX", std::string(1000, 'x'));
+    FileResult f = file_create("OUT.PCX");
+    ASSERT_FALSE(f.failed);
+    mem_fill(0x2000, 0, 0xAB, 10);
+    EXPECT_EQ(file_write(f.handle, 0x2000, 0, 10).outcome, WriteOutcome::complete);
+    m->files.faults().disk_free_bytes = 4;
+    const WriteResult s = file_write(f.handle, 0x2000, 0, 10);
+    EXPECT_EQ(s.outcome, WriteOutcome::short_write);
+    EXPECT_EQ(s.bytes_written, 4);
+    EXPECT_FALSE(s.failed);
+    m->files.faults().disk_free_bytes.reset();
+    m->files.faults().fail_write_number = 0;
+    const WriteResult e = file_write_data(f.handle, "abc", 3);
+    EXPECT_EQ(e.outcome, WriteOutcome::failed);
+    EXPECT_TRUE(e.failed);
+    EXPECT_EQ(e.bytes_written, 0);
+    EXPECT_FALSE(file_close(f.handle));
+    EXPECT_EQ(std::filesystem::file_size(m.dir() / "OUT.PCX"), 14u);
+}
+
+TEST(FilesTest, OpenModeIsMaskedBeforeDos3)
+{
+    // Mode 0x20 asks for "deny write" sharing, which DOS 2 does not know and refuses as an
+    // invalid access code; the file services pass only the access bits to DOS 2.
+    for (std::uint8_t major : {2, 3, 6}) {
+        TestMachine m({.dos_major = major});
+        write_host_file(m.dir() / "X.DAT", "1");
+        const FileResult f = file_open("X.DAT", 0x20);
+        EXPECT_FALSE(f.failed) << int(major);
+        if (!f.failed) file_close(f.handle);
+        EXPECT_EQ(dos_open("X.DAT", 0x20).failed, major < 3) << int(major);
+        EXPECT_TRUE(file_open("X.DAT", 0x23).failed) << "access 3 is invalid";
+    }
+}
+
+TEST(DosNamesTest, OnlyDos83NamesInTheCurrentDirectory)
+{
+    TestMachine m;
+    const char* refused[] = {"../X.PCX", "A/B.PCX", "A\\B.PCX", "C:X.PCX", "NUL.PCX", "nul",
+                             "CON.TGA", "COM1.PCX", "A.B.PCX", "TOOLONGNAME.PCX", "A.PCXX",
+                             ".PCX", "", "A B.PCX", "A*.PCX", "A?.PCX", "A+B.PCX", "A=B.PCX",
+                             "A[B.PCX", "A|B.PCX", "A\"B.PCX", "A<B.PCX", "A;B.PCX", "A,B.PCX"};
+    for (const char* name : refused) {
+        const FileResult f = file_create(name);
+        EXPECT_TRUE(f.failed) << "'" << name << "'";
+    }
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(m.dir())) (void)e, ++files;
+    EXPECT_EQ(files, 0) << "nothing is written anywhere";
+    EXPECT_FALSE(std::filesystem::exists(m.dir().parent_path() / "X.PCX"));
+
+    const char* accepted[] = {"ABC.PCX", "ABCDEFGH.TGA", "A", "A.B", "CAT000.PCX", "_~!#$%&'.()-",
+                              "@^`{}.PCX", "1.2"};
+    for (const char* name : accepted) {
+        const FileResult f = file_create(name);
+        EXPECT_FALSE(f.failed) << "'" << name << "'";
+        if (!f.failed) file_close(f.handle);
+    }
+}
+
+TEST(DosNamesTest, MatchingIgnoresCaseAndCreateKeepsTheExistingName)
+{
+    TestMachine m;
+    write_host_file(m.dir() / "abc.pcx", "old contents");
+    const FileResult f = file_open("ABC.PCX", 0);
+    ASSERT_FALSE(f.failed);
+    std::uint8_t b = 0;
+    file_read_data(f.handle, &b, 1);
+    EXPECT_EQ(b, 'o');
+    file_close(f.handle);
+
+    const FileResult c = file_create("Abc.Pcx");
+    ASSERT_FALSE(c.failed);
+    file_write_data(c.handle, "new", 3);
+    file_close(c.handle);
+    EXPECT_EQ(read_file_bytes(m.dir() / "abc.pcx"), "new");
+    EXPECT_FALSE(std::filesystem::exists(m.dir() / "ABC.PCX"));
+
+    const FileResult n = file_create("new.pcx");
+    ASSERT_FALSE(n.failed);
+    file_close(n.handle);
+    EXPECT_TRUE(std::filesystem::exists(m.dir() / "NEW.PCX")) << "DOS stores names in capitals";
+}
+
+TEST(DosNamesTest, ReadOnlyOpenFallsBackToTheDataFolder)
+{
+    const auto data = std::filesystem::temp_directory_path() / "frameget-test-data-folder";
+    std::filesystem::create_directories(data);
+    write_host_file(data / "FRAMEGET.MNU", "data folder");
+    {
+        TestMachine m({.data_dir = data});
+        const FileResult r = file_open("frameget.mnu", 0x20);
+        EXPECT_FALSE(r.failed);
+        if (!r.failed) file_close(r.handle);
+        EXPECT_TRUE(file_open("FRAMEGET.MNU", 0x22).failed) << "read-write opens stay in the current directory";
+        write_host_file(m.dir() / "FRAMEGET.MNU", "here");
+        const FileResult h = file_open("FRAMEGET.MNU", 0x20);
+        char c = 0;
+        file_read_data(h.handle, &c, 1);
+        EXPECT_EQ(c, 'h') << "the current directory comes first";
+        file_close(h.handle);
+    }
+    std::filesystem::remove_all(data);
+}
+
+TEST(DosNamesTest, HandlesRunOutAfterFifteenOpenFiles)
+{
+    TestMachine m;
+    std::vector<std::uint16_t> handles;
+    for (int i = 0; i < 15; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".DAT";
+        const FileResult f = file_create(name.c_str());
+        ASSERT_FALSE(f.failed) << i;
+        handles.push_back(f.handle);
+    }
+    EXPECT_TRUE(file_create("ONEMORE.DAT").failed);
+    file_close(handles.back());
+    EXPECT_FALSE(file_create("ONEMORE.DAT").failed);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The script language: commands, their machine times, and bad lines with their numbers.
+#include <gtest/gtest.h>
+
+#include "host/script.h"
+#include "platform/machine/clock.h"
+#include "platform/mouse.h"
+
+namespace {
+
+using Kind = ScriptEvent::Kind;
+
+TEST(ScriptTest, CommandsBecomeTimedEvents)
+{
+    Script s;
+    std::string error;
+    ASSERT_TRUE(parse_script("# a comment\n"
+                             "wait 250ms\n"
+                             "move 10 20   # trailing comment\n"
+                             "click left 30 40\n"
+                             "key esc 2\n"
+                             "type Ab\n"
+                             "filter red\n"
+                             "screenshot out.png\n"
+                             "press right\nwait 1.5s\nrelease right\n",
+                             s, &error))
+        << error;
+    std::uint64_t t = clocks_from_ms(250);
+    ASSERT_EQ(s.events.size(), 12u);
+    EXPECT_EQ(s.events[0].kind, Kind::move);
+    EXPECT_EQ(s.events[0].clock, t);
+    EXPECT_EQ(s.events[1].kind, Kind::move);  // the click's move
+    EXPECT_EQ(s.events[1].x, 30);
+    EXPECT_EQ(s.events[2].kind, Kind::press);
+    EXPECT_EQ(s.events[2].button, left_button);
+    EXPECT_EQ(s.events[3].kind, Kind::release);
+    EXPECT_EQ(s.events[3].clock - t, clocks_from_ms(50));
+    t = s.events[2].clock + clocks_from_ms(50) * 2;
+    EXPECT_EQ(s.events[4].kind, Kind::key);
+    EXPECT_EQ(s.events[4].clock, t);
+    EXPECT_EQ(s.events[4].key.scan_code, 0x01);
+    EXPECT_EQ(s.events[5].clock - s.events[4].clock, clocks_from_ms(20) * 2);
+    EXPECT_EQ(s.events[6].key.character, 'A') << "type uses Shift for capitals";
+    EXPECT_EQ(s.events[6].key.scan_code, 0x1E);
+    EXPECT_EQ(s.events[7].key.character, 'b');
+    EXPECT_EQ(s.events[8].kind, Kind::filter);
+    EXPECT_EQ(s.events[8].text, "red");
+    EXPECT_EQ(s.events[9].kind, Kind::screenshot);
+    EXPECT_EQ(s.events[10].kind, Kind::press);
+    EXPECT_EQ(s.events[11].kind, Kind::release);
+    EXPECT_EQ(s.events[11].clock - s.events[10].clock, clocks_from_ms(1500));
+    EXPECT_EQ(s.end_clock, s.events[11].clock);
+}
+
+TEST(ScriptTest, KeysWithModifiers)
+{
+    struct Case { const char* line; std::uint8_t scan, character; bool dropped; };
+    const Case cases[] = {
+        {"key c", 0x2E, 'c', false},        {"key shift+c", 0x2E, 'C', false},
+        {"key alt+c", 0x2E, 0, false},      {"key ctrl+c", 0x2E, 0x03, false},
+        {"key up", 0x48, 0, false},         {"key delete", 0x53, 0, false},
+        {"key kp_plus", 0x4E, '+', false},  {"key kp_minus", 0x4A, '-', false},
+        {"key minus", 0x0C, '-', false},    {"key equals", 0x0D, '=', false},
+        {"key enter", 0x1C, 0x0D, false},   {"key backspace", 0x0E, 0x08, false},
+        {"key f1", 0x3B, 0, false},         {"key alt+f1", 0x68, 0, false},
+        {"key f12", 0, 0, true},            {"key ctrl+1", 0, 0, true},
+        {"key kp_period", 0x53, '.', false}, {"key shift+kp_period", 0x53, 0, false},
+    };
+    for (const Case& c : cases) {
+        Script s;
+        std::string error;
+        ASSERT_TRUE(parse_script(c.line, s, &error)) << c.line << ": " << error;
+        ASSERT_EQ(s.events.size(), 1u);
+        EXPECT_EQ(s.events[0].key_dropped, c.dropped) << c.line;
+        if (c.dropped) continue;
+        EXPECT_EQ(s.events[0].key.scan_code, c.scan) << c.line;
+        EXPECT_EQ(s.events[0].key.character, c.character) << c.line;
+    }
+}
+
+TEST(ScriptTest, BadLinesNameTheirNumber)
+{
+    const char* bad[] = {"wait", "wait 10", "wait -5ms", "move 1", "move a b", "press up",
+                         "click middle", "key", "key nosuchkey", "key esc zero", "type",
+                         "filter purple", "screenshot", "jump 3", "click left 1"};
+    for (const char* line : bad) {
+        Script s;
+        std::string error;
+        const std::string text = std::string("wait 1ms\n\n") + line + "\n";
+        EXPECT_FALSE(parse_script(text, s, &error)) << line;
+        EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << line << " -> " << error;
+    }
+}
+
+}  // namespace
