@@ -1,0 +1,94 @@
+// Start-up as the user meets it: the memory boundary, missing data files, bad options,
+// and the same script giving the same screenshot bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "support/run_frameget.h"
+
+namespace {
+
+const std::string memory_message = "** Not enough memory to run, requires 425K free. **";
+
+TEST(StartUpE2E, MemoryBoundary)
+{
+    ScratchDir dir;
+    const FramegetRun short_of_one =
+        run_frameget_script(dir, "wait 100ms\n", {"--free-memory=24199", "--source=none"});
+    EXPECT_EQ(short_of_one.status, 36);
+    EXPECT_NE(short_of_one.stderr_text.find(memory_message), std::string::npos) << short_of_one.stderr_text;
+
+    const FramegetRun enough =
+        run_frameget_script(dir, "wait 100ms\n", {"--free-memory=24200", "--source=none"});
+    EXPECT_NE(enough.status, 36);
+    EXPECT_EQ(enough.stderr_text.find(memory_message), std::string::npos) << enough.stderr_text;
+}
+
+TEST(StartUpE2E, MissingMenuPictureEndsWithExitCode1)
+{
+    ScratchDir dir, empty;
+    const FramegetRun run = run_frameget(
+        dir, {"--headless", "--script=script.txt", "--source=none", "--data-dir=" + empty.path().string()});
+    // The script file is missing: that is a bad usage, before the program starts.
+    EXPECT_EQ(run.status, 64);
+    {
+        std::ofstream(dir / "script.txt") << "wait 100ms\n";
+    }
+    const FramegetRun missing = run_frameget(
+        dir, {"--headless", "--script=script.txt", "--source=none", "--data-dir=" + empty.path().string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.stderr_text.find("** File FRAMEGET.MNU not found! **"), std::string::npos)
+        << missing.stderr_text;
+}
+
+TEST(StartUpE2E, BadOptionsExit64WithOneLine)
+{
+    ScratchDir dir;
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"--source=webcam"}, {"--filter=purple"}, {"--free-memory=abc"},
+        {"--free-memory=99999"}, {"--headless"}, {"--scale=0"}, {"extra"}};
+    for (const auto& args : bad) {
+        const FramegetRun run = run_frameget(dir, args);
+        EXPECT_EQ(run.status, 64) << args[0];
+        EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+    }
+    EXPECT_EQ(run_frameget(dir, {"--help"}).status, 0);
+    const FramegetRun version = run_frameget(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.stdout_text.rfind("frameget ", 0), 0u);
+}
+
+TEST(StartUpE2E, ScriptErrorNamesTheLine)
+{
+    ScratchDir dir;
+    const FramegetRun run = run_frameget_script(dir, "wait 10ms\nfly away\n");
+    EXPECT_EQ(run.status, 64);
+    EXPECT_NE(run.stderr_text.find("line 2"), std::string::npos) << run.stderr_text;
+}
+
+TEST(StartUpE2E, CameraThatCannotBeOpenedExits66)
+{
+    ScratchDir dir;
+    const FramegetRun run = run_frameget_script(dir, "wait 10ms\n", {"--source=image:/no/such/file.png"});
+    EXPECT_EQ(run.status, 66);
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+}
+
+TEST(StartUpE2E, SameScriptSameScreenshotBytes)
+{
+    if (!std::filesystem::exists(std::filesystem::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU"))
+        GTEST_SKIP() << "the data files are not drawn yet";
+    const std::string script = "wait 300ms\nmove 100 100\nwait 200ms\nscreenshot shot.png\n"
+                               "click left 25 57\nwait 300ms\nscreenshot shot2.png\n";
+    ScratchDir a, b;
+    const FramegetRun ra = run_frameget_script(a, script);
+    const FramegetRun rb = run_frameget_script(b, script);
+    EXPECT_EQ(ra.status, rb.status);
+    const std::string pa = read_file(a / "shot.png"), pb = read_file(b / "shot.png");
+    ASSERT_FALSE(pa.empty()) << ra.stderr_text;
+    EXPECT_EQ(pa, pb);
+    EXPECT_EQ(read_file(a / "shot2.png"), read_file(b / "shot2.png"));
+}
+
+}  // namespace
