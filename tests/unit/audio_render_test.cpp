@@ -1,10 +1,12 @@
 // The speaker renderer and the WAV file: frequency, length, band-limiting, clicks,
-// streaming in blocks against rendering at once.
+// streaming in blocks against rendering at once; the sound effects recorded as WAV files
+// and decoded by sox.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -12,6 +14,9 @@
 
 #include "host/audio/speaker_renderer.h"
 #include "host/audio/wav_writer.h"
+#include "support/sound_effects.h"
+#include "support/test_machine.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -310,4 +315,127 @@ TEST(WavWriter, ReportsAFileThatCannotBeCreated)
     std::string error;
     EXPECT_FALSE(write_wav("/nonexistent-dir/x.wav", {}, 1'000, &error));
     EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos) << error;
+}
+
+namespace {
+
+// A WAV decoded by sox, one value (-1 to 1) per sample; empty if sox cannot read it.
+std::vector<double> decode_with_sox(const std::filesystem::path& wav)
+{
+    const auto dat = wav.string() + ".dat";
+    const std::string cmd = "sox '" + wav.string() + "' -t dat '" + dat + "' 2>/dev/null";
+    std::vector<double> v;
+    if (std::system(cmd.c_str()) != 0) return v;
+    std::ifstream in(dat);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';') continue;
+        double t = 0, x = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf", &t, &x) == 2) v.push_back(x);
+    }
+    std::filesystem::remove(dat);
+    return v;
+}
+
+// Frequency from the zero crossings between two times (seconds).
+double frequency_between(const std::vector<double>& v, double from_s, double to_s)
+{
+    const auto a = static_cast<std::size_t>(from_s * 48'000), b = static_cast<std::size_t>(to_s * 48'000);
+    double first = -1, last = 0;
+    int crossings = 0;
+    for (std::size_t i = a; i + 1 < b && i + 1 < v.size(); ++i) {
+        if ((v[i] < 0) != (v[i + 1] < 0)) {
+            const double x = i + v[i] / (v[i] - v[i + 1]);
+            if (first < 0) first = x;
+            last = x;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? 48'000 * (crossings - 1) / (2 * (last - first)) : 0;
+}
+
+struct Heard {
+    double start_s, length_ms;
+};
+
+// Stretches of at least half the peak level, gaps under 2 ms joined: the tones.
+std::vector<Heard> tones_heard(const std::vector<double>& v)
+{
+    double peak = 0;
+    for (const double x : v) peak = std::max(peak, std::abs(x));
+    std::vector<Heard> heard;
+    std::size_t i = 0;
+    while (i < v.size()) {
+        if (std::abs(v[i]) < peak / 2) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        for (std::size_t j = i; j < v.size() && j - last < 96; ++j)
+            if (std::abs(v[j]) >= peak / 2) last = j;
+        heard.push_back({i / 48'000.0, (last - i + 1) / 48.0});
+        i = last + 1;
+    }
+    return heard;
+}
+
+struct RecordedEffect {
+    std::vector<SpeakerEvent> events;
+    std::vector<double> samples;  // as sox decodes the file
+};
+
+RecordedEffect record(void (*effect)(), const char* name)
+{
+    TestMachine m;
+    m->clock().advance_to(clocks_from_ms(100));
+    effect();
+    m->clock().advance_to(m->now() + clocks_from_ms(50));
+    const auto wav = m.dir() / (std::string(name) + ".wav");
+    std::string error;
+    EXPECT_TRUE(write_wav(wav.string(), m->speaker.all(), m->now(), &error)) << error;
+    return {m->speaker.all(), decode_with_sox(wav)};
+}
+
+bool have_sox()
+{
+    return std::system("command -v sox >/dev/null 2>&1") == 0;
+}
+
+}  // namespace
+
+TEST(WavOfTheSounds, ClickIsTenMillisecondsOfTwoKilohertz)
+{
+    if (!have_sox()) GTEST_SKIP() << "no sox";
+    const auto r = record(click_tone, "click");
+    ASSERT_FALSE(r.samples.empty()) << "sox could not read the file";
+    const auto heard = tones_heard(r.samples);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].start_s, 0.1, 2 / 48'000.0);
+    EXPECT_NEAR(heard[0].length_ms, 10.0, 2 / 48.0);
+    EXPECT_NEAR(frequency_between(r.samples, heard[0].start_s + 0.0005, heard[0].start_s + 0.0095),
+                1'193'182.0 / 596, 5.0);
+}
+
+TEST(WavOfTheSounds, SaveErrorIsNineHundredThenFourHundredFiftyHertzThenSilence)
+{
+    if (!have_sox()) GTEST_SKIP() << "no sox";
+    const auto r = record(save_error_tones, "save_error");
+    ASSERT_FALSE(r.samples.empty()) << "sox could not read the file";
+    ASSERT_EQ(r.events.size(), 4u);
+    const double change_s = r.events[1].clock / 1'193'182.0, off_s = r.events[3].clock / 1'193'182.0;
+    // The two tones follow each other without a gap: one stretch of sound from the first
+    // tone's start to the second one's end, each tick tone between 1 and 2 ticks long.
+    const auto heard = tones_heard(r.samples);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].start_s, 0.1, 2 / 48'000.0);
+    EXPECT_NEAR(heard[0].start_s + heard[0].length_ms / 1000, off_s, 2 / 48'000.0);
+    EXPECT_GT(change_s - 0.1, 0.0549);
+    EXPECT_LE(change_s - 0.1, 0.1099);
+    EXPECT_NEAR(frequency_between(r.samples, 0.101, change_s - 0.001), 1'193'182.0 / 1'325, 1.0);
+    EXPECT_NEAR(frequency_between(r.samples, change_s + 0.001, off_s - 0.001), 1'193'182.0 / 2'651, 1.0);
+    // Then a second of silence: 994.25 ms of delay and the 50 ms after it.
+    const double file_s = r.samples.size() / 48'000.0;
+    EXPECT_NEAR(file_s - off_s, 0.99425 + 0.05, 0.0001);
+    for (std::size_t i = static_cast<std::size_t>((off_s + 0.001) * 48'000); i < r.samples.size(); ++i)
+        ASSERT_EQ(r.samples[i], 0.0) << i;
 }
