@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -30,9 +31,10 @@ struct RgbPicture {
     std::vector<std::uint8_t> rgb;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& why)
+// The reason alone: whoever opened the camera names the source.
+[[noreturn]] void fail(const std::string&, const std::string& why)
 {
-    throw CameraError("cannot use image " + path + ": " + why);
+    throw CameraError(why);
 }
 
 void check_size(const std::string& path, long long width, long long height)
@@ -168,6 +170,8 @@ private:
 
 std::unique_ptr<Camera> make_image_camera(const std::string& path)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) fail(path, "is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) fail(path, std::strerror(errno));
     in.seekg(0, std::ios::end);

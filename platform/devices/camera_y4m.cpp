@@ -47,6 +47,12 @@ struct Y4mFormat {
     std::size_t frame_bytes = 0;
 };
 
+// A reason, after the stream's name when it has one.
+CameraError stream_error(const std::string& name, const std::string& why)
+{
+    return CameraError(name.empty() ? why : name + ": " + why);
+}
+
 std::optional<long long> to_number(const std::string& s)
 {
     if (s.empty() || s.size() > 9) return std::nullopt;
@@ -61,9 +67,7 @@ std::optional<long long> to_number(const std::string& s)
 // The stream header line, without its newline; throws CameraError with `name` on a fault.
 Y4mFormat parse_header(const std::string& line, const std::string& name)
 {
-    auto bad = [&](const std::string& why) -> CameraError {
-        return CameraError("y4m " + name + ": " + why);
-    };
+    auto bad = [&](const std::string& why) { return stream_error(name, why); };
     if (line.compare(0, 10, "YUV4MPEG2 ") != 0 && line != "YUV4MPEG2")
         throw bad("not a YUV4MPEG2 stream");
     Y4mFormat f;
@@ -185,7 +189,7 @@ void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, Came
 }
 
 // Buffered reads from a descriptor that a second descriptor (a wake pipe) can interrupt;
-// an optional deadline bounds each wait.
+// an optional deadline bounds each wait. Without a wake pipe it reads a file, and seeks.
 class StreamReader {
 public:
     StreamReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), buf_(1 << 16) {}
@@ -212,8 +216,15 @@ public:
         }
     }
 
+    // Reads n bytes into out, or passes over them when out is null (by seeking, in a file).
     bool exact(std::uint8_t* out, std::size_t n)
     {
+        if (!out && n > end_ - pos_ && seekable()) {
+            struct stat st{};
+            const std::uint64_t target = tell() + n;
+            if (::fstat(fd_, &st) != 0 || target > std::uint64_t(st.st_size)) return false;
+            return seek(target);
+        }
         while (n > 0) {
             if (pos_ == end_ && !fill()) return false;
             const std::size_t k = std::min(n, end_ - pos_);
@@ -227,9 +238,22 @@ public:
         return true;
     }
 
+    // The offset of the next byte in the stream, and a jump to one (files only).
+    std::uint64_t tell() const { return base_ + pos_; }
+    bool seek(std::uint64_t offset)
+    {
+        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+        base_ = offset;
+        pos_ = end_ = 0;
+        return true;
+    }
+
 private:
+    bool seekable() const { return wake_fd_ < 0; }
+
     bool fill()
     {
+        base_ += end_;
         pos_ = end_ = 0;
         for (;;) {
             pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -258,6 +282,7 @@ private:
     int fd_, wake_fd_;
     std::vector<std::uint8_t> buf_;
     std::size_t pos_ = 0, end_ = 0;
+    std::uint64_t base_ = 0;  // the stream offset of buf_[0]
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool timed_out_ = false;
 };
@@ -294,7 +319,7 @@ public:
         live_ = !(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
         if (live_) {
             int p[2];
-            if (::pipe(p) != 0) throw CameraError("y4m " + name + ": " + std::strerror(errno));
+            if (::pipe(p) != 0) throw stream_error(name, std::strerror(errno));
             fds_.wake_read = p[0];
             fds_.wake_write = p[1];
         }
@@ -305,15 +330,15 @@ public:
 
         const auto header = reader_->line();
         if (!header) {
-            if (reader_->timed_out()) throw CameraError("y4m " + name + ": no data within 15 s");
-            throw CameraError("y4m " + name + ": not a YUV4MPEG2 stream (no header line)");
+            if (reader_->timed_out()) throw stream_error(name, "no data within 15 s");
+            throw stream_error(name, "not a YUV4MPEG2 stream (no header line)");
         }
         format_ = parse_header(*header, name);
         auto first = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
         if (!read_frame(*reader_, format_, first->data())) {
             if (reader_->timed_out())
-                throw CameraError("y4m " + name + ": no frame within 15 s");
-            throw CameraError("y4m " + name + ": the stream holds no complete frame");
+                throw stream_error(name, "no frame within 15 s");
+            throw stream_error(name, "the stream holds no complete frame");
         }
         newest_ = std::move(first);
         reader_->set_deadline(std::nullopt);
@@ -341,24 +366,34 @@ public:
     }
 
 private:
-    // A recording: step forward to the frame of machine time `clock`; a short or broken
-    // frame ends the recording at the last complete one.
+    // A recording: step forward to the frame of machine time `clock`, seeking over the
+    // frames in between; a short or broken frame ends the recording, which then shows its
+    // last complete frame.
     void play_to(std::uint64_t clock)
     {
         const auto wanted = static_cast<std::uint64_t>(
             wide(clock) * format_.rate_num / (wide(format_.rate_den) * pit_input_hz));
         if (ended_ || shown_ >= wanted) return;
-        auto latest = std::make_shared<std::vector<std::uint8_t>>(*newest_);
         std::vector<std::uint8_t> next(format_.frame_bytes);
+        std::optional<std::uint64_t> passed;  // where the newest complete frame, only passed over, starts
+        auto latest = std::const_pointer_cast<std::vector<std::uint8_t>>(newest_);
         while (shown_ < wanted) {
-            if (!read_frame(*reader_, format_, next.data())) {
+            const std::uint64_t at = reader_->tell();
+            const bool pass = shown_ + 1 < wanted;
+            if (!read_frame(*reader_, format_, pass ? nullptr : next.data())) {
                 ended_ = true;
                 break;
             }
-            latest->swap(next);
+            if (pass) {
+                passed = at;
+            } else {
+                passed.reset();
+                latest->swap(next);
+            }
             ++shown_;
         }
-        newest_ = std::move(latest);
+        if (passed && reader_->seek(*passed) && read_frame(*reader_, format_, next.data()))
+            latest->swap(next);
     }
 
     void read_live()
@@ -393,19 +428,20 @@ private:
 std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name)
 {
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) throw CameraError("y4m " + name + ": " + std::strerror(errno));
+    if (own < 0) throw stream_error(name, std::strerror(errno));
     // The camera owns `own` from here: its members close it even when the constructor throws.
     return std::make_unique<Y4mCamera>(own, name);
 }
 
 std::unique_ptr<Camera> make_y4m_camera(const std::string& path)
 {
-    if (path == "-") return open_y4m_camera(STDIN_FILENO, "standard input");
+    // Whoever opened the camera names the source, so the reasons here go without a name.
+    if (path == "-") return open_y4m_camera(STDIN_FILENO, "");
     // A FIFO's open waits here for its writer, as a reader of a FIFO expects.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw CameraError("cannot open y4m " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw CameraError(std::strerror(errno));
     try {
-        auto cam = open_y4m_camera(fd, path);
+        auto cam = open_y4m_camera(fd, "");
         ::close(fd);
         return cam;
     } catch (...) {

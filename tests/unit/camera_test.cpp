@@ -410,6 +410,37 @@ TEST_F(CameraFiles, RecordingThatBreaksOffKeepsItsLastCompleteFrame)
     EXPECT_TRUE(all_near(grab(*cam, Filter::none, frame_time(50)), 60));
 }
 
+TEST_F(CameraFiles, RecordingPassesOverFramesItNeverShows)
+{
+    // Ten frames of grey 10 k, some with frame parameters, then an eleventh cut short;
+    // each frame is larger than the camera's read buffer, so passing over one is a seek.
+    const Y4m v{160, 144, "444"};
+    std::string body = v.header();
+    for (int k = 0; k < 10; ++k) {
+        std::string f = v.flat(10 * k);
+        if (k % 3 == 1) f.replace(0, 6, "FRAME Ip XNOTE=k\n");
+        body += f;
+    }
+    body += v.flat(200).substr(0, 40);
+    const std::string file = write("ten.y4m", body);
+    struct Step {
+        double at_frames;
+        int grey;
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{0, 0}, {5.5, 50}, {8, 80}, {9.2, 90}, {500, 90}},
+        {{0, 0}, {500, 90}},   // every frame passed over, then the break: back to the ninth
+        {{3, 30}, {10, 90}},   // the wanted frame is the broken one
+        {{1e6, 90}, {2e6, 90}},
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        auto cam = open_camera("y4m:" + file);
+        for (const auto& s : runs[r])
+            EXPECT_TRUE(all_near(grab(*cam, Filter::none, frame_time(s.at_frames)), s.grey))
+                << "run " << r << " at frame " << s.at_frames;
+    }
+}
+
 TEST_F(CameraFiles, EveryChromaLayoutGivesTheSameColours)
 {
     // 64 x 48: the centre square is x 8..55, whose left half (x < 32) is red and right half
