@@ -31,8 +31,7 @@ MachineConfig config_for(bool virtual_time)
 
 // Runs one wait on a fresh machine and reports its length on the machine clock, on the
 // host's clock, and the CPU it used.
-template <typename Wait>
-void measure_real_time(benchmark::State& state, Wait wait)
+template <typename Wait> void measure_real_time(benchmark::State& state, Wait wait)
 {
     double machine_ms = 0, host_ms = 0, cpu_ms = 0, worst_ms = 0;
     for (auto _ : state) {

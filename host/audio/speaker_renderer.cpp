@@ -24,9 +24,9 @@ SpeakerRenderer::SpeakerRenderer(std::uint32_t sample_rate)
     std::vector<double> kernel(static_cast<std::size_t>(entries));
     for (int i = 0; i < entries; ++i) {
         const double x = static_cast<double>(i) / table_oversampling - step_half_width;
-        const double sinc = x == 0 ? 2 * cutoff
-                                   : std::sin(2 * std::numbers::pi * cutoff * x) /
-                                         (std::numbers::pi * x);
+        const double sinc =
+            x == 0 ? 2 * cutoff
+                   : std::sin(2 * std::numbers::pi * cutoff * x) / (std::numbers::pi * x);
         const double a = std::numbers::pi * x / step_half_width;
         const double window = 0.42 + 0.5 * std::cos(a) + 0.08 * std::cos(2 * a);
         kernel[static_cast<std::size_t>(i)] = sinc * window;
@@ -35,7 +35,8 @@ SpeakerRenderer::SpeakerRenderer(std::uint32_t sample_rate)
     double sum = 0;
     step_table_[0] = 0;
     for (int i = 1; i < entries; ++i) {
-        sum += 0.5 * (kernel[static_cast<std::size_t>(i - 1)] + kernel[static_cast<std::size_t>(i)]);
+        sum +=
+            0.5 * (kernel[static_cast<std::size_t>(i - 1)] + kernel[static_cast<std::size_t>(i)]);
         step_table_[static_cast<std::size_t>(i)] = static_cast<float>(sum);
     }
     for (auto& v : step_table_) v = static_cast<float>(v / sum);
@@ -220,10 +221,9 @@ void SpeakerRenderer::render(std::int16_t* out, std::size_t n)
 
 SpeakerStream::SpeakerStream(const SpeakerTimeline& timeline, std::uint32_t sample_rate,
                              double latency_ms)
-    : timeline_(timeline),
-      renderer_(sample_rate),
-      latency_samples_(static_cast<std::uint64_t>(
-          std::max(0.0, latency_ms) * renderer_.sample_rate() / 1000.0))
+    : timeline_(timeline), renderer_(sample_rate),
+      latency_samples_(
+          static_cast<std::uint64_t>(std::max(0.0, latency_ms) * renderer_.sample_rate() / 1000.0))
 {
 }
 
@@ -239,7 +239,8 @@ void SpeakerStream::pull(std::int16_t* out, std::size_t n, std::uint64_t machine
     if (end + 2 * latency_samples_ < wanted_end) {
         std::uint64_t behind = wanted_end - end;
         while (behind > 0) {
-            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(behind, 4096));
+            const std::size_t chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(behind, 4096));
             discard_.resize(chunk);
             renderer_.render(discard_.data(), chunk);
             behind -= chunk;

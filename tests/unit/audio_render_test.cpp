@@ -35,8 +35,8 @@ std::vector<std::int16_t> render_all(const std::vector<SpeakerEvent>& events,
 }
 
 // Power of one frequency over samples [first, last).
-double goertzel(const std::vector<std::int16_t>& s, std::size_t first, std::size_t last,
-                double hz, double rate = 48'000)
+double goertzel(const std::vector<std::int16_t>& s, std::size_t first, std::size_t last, double hz,
+                double rate = 48'000)
 {
     const double w = 2 * std::numbers::pi * hz / rate;
     const double c = 2 * std::cos(w);
@@ -109,11 +109,20 @@ TEST(SpeakerRenderer, ClickToneHasItsFrequencyAndLength)
 TEST(SpeakerRenderer, LengthOfTheOutputIsSampleExact)
 {
     // The sample count follows the clock, whatever the rate: ceil(end x rate / 1,193,182).
-    struct Case { std::uint64_t end; std::uint32_t rate; std::size_t want; };
+    struct Case {
+        std::uint64_t end;
+        std::uint32_t rate;
+        std::size_t want;
+    };
     const Case cases[] = {
-        {0, 48'000, 0}, {1, 48'000, 1}, {24, 48'000, 1}, {25, 48'000, 2},
-        {1'193'182, 48'000, 48'000}, {1'193'183, 48'000, 48'001},
-        {1'193'182, 44'100, 44'100}, {11'930, 44'100, 441},
+        {0, 48'000, 0},
+        {1, 48'000, 1},
+        {24, 48'000, 1},
+        {25, 48'000, 2},
+        {1'193'182, 48'000, 48'000},
+        {1'193'183, 48'000, 48'001},
+        {1'193'182, 44'100, 44'100},
+        {11'930, 44'100, 441},
         {1'186'324, 48'000, 47'725},
     };
     for (const auto& c : cases)
@@ -157,8 +166,8 @@ TEST(SpeakerRenderer, DivisorChangeKeepsThePhase)
     // The tone steps from 1,000 to 1,500 Hz and back while the speaker stays on: every
     // half-wave lasts between the two half-periods (a phase reset would cut one short).
     const std::uint32_t low = 1193, high = 795;
-    std::vector<SpeakerEvent> ev = {{0, true, low}, {10'123, true, high}, {21'777, true, low},
-                                    {40'000, false, low}};
+    std::vector<SpeakerEvent> ev = {
+        {0, true, low}, {10'123, true, high}, {21'777, true, low}, {40'000, false, low}};
     const auto s = render_all(ev, 50'000);
     const double low_half = low * 48'000 / timer_hz / 2, high_half = high * 48'000 / timer_hz / 2;
     const auto zc = zero_crossings(s, 20, static_cast<std::size_t>(39'000 * 48'000 / timer_hz));
@@ -254,7 +263,7 @@ TEST(SpeakerRenderer, NoisyBurstStaysWithinRange)
 TEST(SpeakerStream, DeviceLateToStartDropsWhatItMissed)
 {
     SpeakerTimeline timeline;
-    timeline.record({1'193'182, true, 596});        // a tone at 1 s
+    timeline.record({1'193'182, true, 596});  // a tone at 1 s
     timeline.record({1'193'182 + 11'930, false, 596});
     SpeakerStream stream(timeline, 48'000, 40.0);
     std::vector<std::int16_t> block(480);
@@ -340,7 +349,8 @@ std::vector<double> decode_with_sox(const std::filesystem::path& wav)
 // Frequency from the zero crossings between two times (seconds).
 double frequency_between(const std::vector<double>& v, double from_s, double to_s)
 {
-    const auto a = static_cast<std::size_t>(from_s * 48'000), b = static_cast<std::size_t>(to_s * 48'000);
+    const auto a = static_cast<std::size_t>(from_s * 48'000),
+               b = static_cast<std::size_t>(to_s * 48'000);
     double first = -1, last = 0;
     int crossings = 0;
     for (std::size_t i = a; i + 1 < b && i + 1 < v.size(); ++i) {
@@ -422,7 +432,8 @@ TEST(WavOfTheSounds, SaveErrorIsNineHundredThenFourHundredFiftyHertzThenSilence)
     const auto r = record(save_error_tones, "save_error");
     ASSERT_FALSE(r.samples.empty()) << "sox could not read the file";
     ASSERT_EQ(r.events.size(), 4u);
-    const double change_s = r.events[1].clock / 1'193'182.0, off_s = r.events[3].clock / 1'193'182.0;
+    const double change_s = r.events[1].clock / 1'193'182.0,
+                 off_s = r.events[3].clock / 1'193'182.0;
     // The two tones follow each other without a gap: one stretch of sound from the first
     // tone's start to the second one's end, each tick tone between 1 and 2 ticks long.
     const auto heard = tones_heard(r.samples);
@@ -432,10 +443,12 @@ TEST(WavOfTheSounds, SaveErrorIsNineHundredThenFourHundredFiftyHertzThenSilence)
     EXPECT_GT(change_s - 0.1, 0.0549);
     EXPECT_LE(change_s - 0.1, 0.1099);
     EXPECT_NEAR(frequency_between(r.samples, 0.101, change_s - 0.001), 1'193'182.0 / 1'325, 1.0);
-    EXPECT_NEAR(frequency_between(r.samples, change_s + 0.001, off_s - 0.001), 1'193'182.0 / 2'651, 1.0);
+    EXPECT_NEAR(frequency_between(r.samples, change_s + 0.001, off_s - 0.001), 1'193'182.0 / 2'651,
+                1.0);
     // Then a second of silence: 994.25 ms of delay and the 50 ms after it.
     const double file_s = r.samples.size() / 48'000.0;
     EXPECT_NEAR(file_s - off_s, 0.99425 + 0.05, 0.0001);
-    for (std::size_t i = static_cast<std::size_t>((off_s + 0.001) * 48'000); i < r.samples.size(); ++i)
+    for (std::size_t i = static_cast<std::size_t>((off_s + 0.001) * 48'000); i < r.samples.size();
+         ++i)
         ASSERT_EQ(r.samples[i], 0.0) << i;
 }

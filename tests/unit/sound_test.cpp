@@ -22,7 +22,8 @@ std::vector<Tone> tones_of(const std::vector<SpeakerEvent>& events)
     for (std::size_t i = 0; i + 1 < events.size(); i += 2) {
         EXPECT_TRUE(events[i].on) << "event " << i;
         EXPECT_FALSE(events[i + 1].on) << "event " << i + 1;
-        tones.push_back({events[i].divisor, events[i].clock, events[i + 1].clock - events[i].clock});
+        tones.push_back(
+            {events[i].divisor, events[i].clock, events[i + 1].clock - events[i].clock});
     }
     EXPECT_EQ(events.size() % 2, 0u) << "the speaker was left on";
     return tones;
@@ -59,12 +60,15 @@ TEST(SoundEffects, ShortTonesOnTheTimerCount)
     const Case cases[] = {
         {"click_tone", click_tone, {596}, 11'930},
         {"field_full_tone", field_full_tone, {3'977}, 7'754},
-        {"rising_sweep", rising_sweep,
+        {"rising_sweep",
+         rising_sweep,
          {65'536, 3'977, 1'988, 1'325, 994, 795, 662, 568, 497, 441,
-          397, 361, 331, 305, 284, 265, 248, 233, 220, 209},
+          397,    361,   331,   305,   284, 265, 248, 233, 220, 209},
          1'193},
-        {"limit_bump", limit_bump,
-         {2'386, 2'169, 1'988, 1'835, 1'704, 1'590, 1'491, 1'403, 1'325, 1'255}, 1'193},
+        {"limit_bump",
+         limit_bump,
+         {2'386, 2'169, 1'988, 1'835, 1'704, 1'590, 1'491, 1'403, 1'325, 1'255},
+         1'193},
     };
     for (const auto& c : cases) {
         const Played p = play(c.effect);

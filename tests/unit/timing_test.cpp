@@ -38,9 +38,12 @@ TEST(DelayMs, LastsWhatThePcTimerMadeItLast)
 {
     // Asked, then what it lasts in clocks. Each timer read costs a clock of virtual time,
     // so the wait ends within a read or two of the count reaching its target.
-    struct Case { std::uint16_t ms; std::uint64_t clocks; };
-    const Case cases[] = {{1, 596}, {2, 1'193}, {13, 7'754}, {20, 11'930},
-                          {450, 530'569}, {1'000, 1'186'324}};
+    struct Case {
+        std::uint16_t ms;
+        std::uint64_t clocks;
+    };
+    const Case cases[] = {{1, 596},     {2, 1'193},     {13, 7'754},
+                          {20, 11'930}, {450, 530'569}, {1'000, 1'186'324}};
     // Where in the count's cycle the delay starts: near the top, with the count far above
     // every rest; with the count below the rest of most rows (their target lies past the
     // next wrap); at the bottom of the count; and a few cycles on.
@@ -98,7 +101,10 @@ TEST(DelayMs, ZeroReturnsAtOnce)
 TEST(DelayTicks, EndsOnTheTicksThChangeOfTheCount)
 {
     // Hundredths asked, then the ticks waited: min(n + 6, 65,535) x 182 / 1000.
-    struct Case { std::uint16_t hundredths; std::uint32_t ticks; };
+    struct Case {
+        std::uint16_t hundredths;
+        std::uint32_t ticks;
+    };
     const Case cases[] = {{0, 1}, {4, 1}, {5, 2}, {10, 2}, {20, 4}, {49, 10}, {50, 10}};
     // Start just after a tick, in the middle of one, and just before the next (the first
     // read, a clock on, still sees the old count).
@@ -131,9 +137,12 @@ TEST(DelayTicks, LongestWaitIsCappedAtSixtyFiveThousandFiveHundredThirtyFive)
 TEST(StartTone, DivisorFromTheFrequency)
 {
     // Below 20 Hz the divisor is 0, which the timer counts as 65,536.
-    struct Case { std::uint16_t hz; std::uint32_t divisor; };
-    const Case cases[] = {{0, 65'536}, {1, 65'536}, {19, 65'536}, {20, 59'659}, {300, 3'977},
-                          {2'000, 596}, {14'999, 79}, {65'535, 18}};
+    struct Case {
+        std::uint16_t hz;
+        std::uint32_t divisor;
+    };
+    const Case cases[] = {{0, 65'536},  {1, 65'536},  {19, 65'536}, {20, 59'659},
+                          {300, 3'977}, {2'000, 596}, {14'999, 79}, {65'535, 18}};
     TestMachine m;
     for (const auto& c : cases) {
         start_tone(c.hz);
@@ -153,7 +162,12 @@ TEST(StartTone, DivisorFromTheFrequency)
 
 TEST(Tones, SpeakerIsOffAfterEveryToneAndTheToneLastsItsDelay)
 {
-    struct Case { const char* what; void (*play)(); std::uint32_t divisor; std::uint64_t min_clocks, max_clocks; };
+    struct Case {
+        const char* what;
+        void (*play)();
+        std::uint32_t divisor;
+        std::uint64_t min_clocks, max_clocks;
+    };
     const Case cases[] = {
         {"tone_ms(2000, 20)", [] { tone_ms(2000, 20); }, 596, 11'930, 11'940},
         {"tone_ms(300, 13)", [] { tone_ms(300, 13); }, 3'977, 7'754, 7'764},
@@ -197,7 +211,10 @@ TEST(Random, SequenceFromSeedOne)
 
 TEST(Random, SeedIsTheTickCountMadeOdd)
 {
-    struct Case { std::uint32_t ticks; std::uint32_t seed; };
+    struct Case {
+        std::uint32_t ticks;
+        std::uint32_t seed;
+    };
     const Case cases[] = {{0, 1}, {1, 1}, {0x0009'A5E0, 0x0009'A5E1}, {0xFFFF'FFFF, 0xFFFF'FFFF}};
     for (const auto& c : cases) {
         TestMachine m(starting_at_tick(c.ticks));
