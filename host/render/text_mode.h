@@ -1,0 +1,15 @@
+// host/render/text_mode.h — the phases of blinking in text mode, from machine time, as a
+// VGA counts them in frames of its 70 Hz vertical retrace: the text cursor toggles every
+// 8 frames, characters with the blink attribute every 16 (shown 16 frames, hidden 16).
+#pragma once
+#include <cstdint>
+
+struct BlinkPhase {
+    bool characters_visible = true;
+    bool cursor_visible = true;
+};
+
+constexpr int cursor_blink_frames = 8;      // per phase, about 4.4 Hz for a whole blink
+constexpr int character_blink_frames = 16;  // per phase, about 2.2 Hz
+
+BlinkPhase blink_phase_at(std::uint64_t machine_clock);
