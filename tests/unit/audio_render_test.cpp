@@ -14,6 +14,7 @@
 
 #include "host/audio/speaker_renderer.h"
 #include "host/audio/wav_writer.h"
+#include "support/sound_analysis.h"
 #include "support/sound_effects.h"
 #include "support/test_machine.h"
 #include "support/timing.h"
@@ -328,67 +329,6 @@ TEST(WavWriter, ReportsAFileThatCannotBeCreated)
 
 namespace {
 
-// A WAV decoded by sox, one value (-1 to 1) per sample; empty if sox cannot read it.
-std::vector<double> decode_with_sox(const std::filesystem::path& wav)
-{
-    const auto dat = wav.string() + ".dat";
-    const std::string cmd = "sox '" + wav.string() + "' -t dat '" + dat + "' 2>/dev/null";
-    std::vector<double> v;
-    if (std::system(cmd.c_str()) != 0) return v;
-    std::ifstream in(dat);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == ';') continue;
-        double t = 0, x = 0;
-        if (std::sscanf(line.c_str(), "%lf %lf", &t, &x) == 2) v.push_back(x);
-    }
-    std::filesystem::remove(dat);
-    return v;
-}
-
-// Frequency from the zero crossings between two times (seconds).
-double frequency_between(const std::vector<double>& v, double from_s, double to_s)
-{
-    const auto a = static_cast<std::size_t>(from_s * 48'000),
-               b = static_cast<std::size_t>(to_s * 48'000);
-    double first = -1, last = 0;
-    int crossings = 0;
-    for (std::size_t i = a; i + 1 < b && i + 1 < v.size(); ++i) {
-        if ((v[i] < 0) != (v[i + 1] < 0)) {
-            const double x = i + v[i] / (v[i] - v[i + 1]);
-            if (first < 0) first = x;
-            last = x;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? 48'000 * (crossings - 1) / (2 * (last - first)) : 0;
-}
-
-struct Heard {
-    double start_s, length_ms;
-};
-
-// Stretches of at least half the peak level, gaps under 2 ms joined: the tones.
-std::vector<Heard> tones_heard(const std::vector<double>& v)
-{
-    double peak = 0;
-    for (const double x : v) peak = std::max(peak, std::abs(x));
-    std::vector<Heard> heard;
-    std::size_t i = 0;
-    while (i < v.size()) {
-        if (std::abs(v[i]) < peak / 2) {
-            ++i;
-            continue;
-        }
-        std::size_t last = i;
-        for (std::size_t j = i; j < v.size() && j - last < 96; ++j)
-            if (std::abs(v[j]) >= peak / 2) last = j;
-        heard.push_back({i / 48'000.0, (last - i + 1) / 48.0});
-        i = last + 1;
-    }
-    return heard;
-}
-
 struct RecordedEffect {
     std::vector<SpeakerEvent> events;
     std::vector<double> samples;  // as sox decodes the file
@@ -404,11 +344,6 @@ RecordedEffect record(void (*effect)(), const char* name)
     std::string error;
     EXPECT_TRUE(write_wav(wav.string(), m->speaker.all(), m->now(), &error)) << error;
     return {m->speaker.all(), decode_with_sox(wav)};
-}
-
-bool have_sox()
-{
-    return std::system("command -v sox >/dev/null 2>&1") == 0;
 }
 
 }  // namespace
