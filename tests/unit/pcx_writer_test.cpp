@@ -29,7 +29,10 @@ Bytes file_bytes(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void fill_frame(std::uint8_t value) { mem_fill(app.frame_buf, 0, value, 65536); }
+void fill_frame(std::uint8_t value)
+{
+    mem_fill(app.frame_buf, 0, value, 65536);
+}
 
 std::uint8_t frame_at(int row, int col)
 {
@@ -50,7 +53,10 @@ void fill_frame_pattern()
                   static_cast<std::uint8_t>(0x11 + (r * 7 + c * 3 + (r * c) / 5) % 64));
 }
 
-int transform(int stored, int boost) { return stored - boost < 0x11 ? 0x11 : stored - boost; }
+int transform(int stored, int boost)
+{
+    return stored - boost < 0x11 ? 0x11 : stored - boost;
+}
 
 // A one-row sprite of w pixels in the given colour, for the error sprite's place.
 std::uint16_t make_sprite(std::uint16_t w, std::uint16_t h, std::uint8_t colour)
@@ -99,23 +105,25 @@ protected:
     TestMachine m;
 };
 
-const Bytes start_row = {0xE1, 0xFF, 0xFF, 0x2F, 0xFF, 0x2F, 0xFF, 0x2F,
-                         0xFF, 0x2F, 0xC4, 0x2F, 0xDF, 0xFF};
+const Bytes start_row = {0xE1, 0xFF, 0xFF, 0x2F, 0xFF, 0x2F, 0xFF,
+                         0x2F, 0xFF, 0x2F, 0xC4, 0x2F, 0xDF, 0xFF};
 
-}  // namespace
+} // namespace
 
 TEST(PcxPalette, FixedColoursAndTheRamps)
 {
-    struct Entry { int index, r, g, b; };
+    struct Entry {
+        int index, r, g, b;
+    };
     const Entry anchors[] = {
-        {0, 0, 0, 0},        {1, 0, 0, 170},       {6, 170, 85, 0},      {7, 170, 170, 170},
-        {8, 85, 85, 85},     {15, 255, 255, 255},  {16, 255, 255, 255},  {17, 251, 251, 251},
-        {26, 215, 215, 215}, {27, 207, 207, 207},  {77, 7, 7, 7},        {78, 0, 0, 0},
-        {79, 0, 0, 0},       {80, 255, 255, 255},  {81, 255, 247, 247},  {141, 255, 7, 7},
-        {142, 255, 0, 0},    {143, 255, 0, 0},     {144, 255, 255, 255}, {145, 247, 255, 247},
-        {205, 7, 255, 7},    {206, 0, 255, 0},     {207, 0, 255, 0},     {208, 191, 122, 74},
-        {223, 42, 32, 15},   {224, 0, 0, 0},       {231, 0, 0, 0},       {232, 199, 43, 43},
-        {247, 47, 43, 199},  {254, 199, 43, 43},   {255, 255, 255, 255},
+        {0, 0, 0, 0},        {1, 0, 0, 170},      {6, 170, 85, 0},      {7, 170, 170, 170},
+        {8, 85, 85, 85},     {15, 255, 255, 255}, {16, 255, 255, 255},  {17, 251, 251, 251},
+        {26, 215, 215, 215}, {27, 207, 207, 207}, {77, 7, 7, 7},        {78, 0, 0, 0},
+        {79, 0, 0, 0},       {80, 255, 255, 255}, {81, 255, 247, 247},  {141, 255, 7, 7},
+        {142, 255, 0, 0},    {143, 255, 0, 0},    {144, 255, 255, 255}, {145, 247, 255, 247},
+        {205, 7, 255, 7},    {206, 0, 255, 0},    {207, 0, 255, 0},     {208, 191, 122, 74},
+        {223, 42, 32, 15},   {224, 0, 0, 0},      {231, 0, 0, 0},       {232, 199, 43, 43},
+        {247, 47, 43, 199},  {254, 199, 43, 43},  {255, 255, 255, 255},
     };
     for (const auto& e : anchors) {
         EXPECT_EQ(pcx_palette[3 * e.index], e.r) << e.index;
@@ -168,7 +176,10 @@ TEST_F(PcxWriter, WhiteMarginsAtEveryViewPlace)
         for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
     };
-    struct Case { std::uint16_t view_x; Bytes row; };
+    struct Case {
+        std::uint16_t view_x;
+        Bytes row;
+    };
     const Case cases[] = {
         {0, cat({picture, {0xFF, 0xFF, 0xC1, 0xFF}})},
         {1, cat({{0xC1, 0xFF}, picture, {0xFF, 0xFF}})},
@@ -192,11 +203,14 @@ TEST_F(PcxWriter, WhiteMarginsAtEveryViewPlace)
 // Rows of compose_buf set directly, then coded: each row by itself, runs of at most 63.
 TEST_F(PcxWriter, RunLengthCodeOfSinglesPairsAndLongRuns)
 {
-    struct Stretch { std::uint8_t value; int count; };
+    struct Stretch {
+        std::uint8_t value;
+        int count;
+    };
     struct Case {
         const char* what;
-        std::vector<Stretch> row;  // the rest of the row is 0x11
-        Bytes codes;               // the codes of the segments alone
+        std::vector<Stretch> row; // the rest of the row is 0x11
+        Bytes codes;              // the codes of the segments alone
     };
     const Case cases[] = {
         {"single below 0xC0", {{0xBF, 1}}, {0xBF}},
@@ -248,7 +262,9 @@ TEST_F(PcxWriter, EveryRowStartsAfresh)
 TEST_F(PcxWriter, UprightLayoutIsTheLiveViewsTransformOnWhite)
 {
     fill_frame_pattern();
-    struct Case { std::uint16_t boost, view_row, view_x; };
+    struct Case {
+        std::uint16_t boost, view_row, view_x;
+    };
     const Case cases[] = {{1, 8, 33}, {1, 0, 0}, {32, 56, 64}, {17, 30, 5}};
     for (const auto& c : cases) {
         app.boost = c.boost;
@@ -271,14 +287,16 @@ TEST_F(PcxWriter, UprightLayoutIsTheLiveViewsTransformOnWhite)
 TEST_F(PcxWriter, BoostSaturatesAtTheLightestGrey)
 {
     for (int i = 0; i < 65536; ++i)
-        poke8(app.frame_buf, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(0x11 + i % 64));
+        poke8(app.frame_buf, static_cast<std::uint16_t>(i),
+              static_cast<std::uint8_t>(0x11 + i % 64));
     for (std::uint16_t boost : {1, 32}) {
         app.boost = boost;
         app.view_row = 0;
         app.view_x = 33;
         compose_picture();
         std::set<int> used;
-        for (int i = 0; i < 64000; ++i) used.insert(peek8(app.compose_buf, static_cast<std::uint16_t>(i)));
+        for (int i = 0; i < 64000; ++i)
+            used.insert(peek8(app.compose_buf, static_cast<std::uint16_t>(i)));
         for (int v : used) EXPECT_TRUE((v >= 0x11 && v <= 0x4F) || v == 0xFF) << v;
         // Row 0 holds stored values 0x11 to 0x50 at columns 0 to 63.
         for (int c = 0; c < 64; ++c)
@@ -294,14 +312,19 @@ TEST_F(PcxWriter, QuarterTurnedLayout)
 {
     app.rotate_mode = 1;
     // Marked pixels: (frame row, frame column) and where they must land.
-    struct Mark { int row, col; std::uint8_t value; };
+    struct Mark {
+        int row, col;
+        std::uint8_t value;
+    };
     struct Case {
         std::uint16_t view_row, view_x;
         std::vector<Mark> marks;
-        std::vector<std::pair<int, int>> at;  // picture (x, y) of each mark; x -1: not shown
+        std::vector<std::pair<int, int>> at; // picture (x, y) of each mark; x -1: not shown
     };
     const Case cases[] = {
-        {0, 0, {{0, 0, 0x50}, {0, 199, 0x40}, {255, 0, 0x3F}, {5, 200, 0x20}},
+        {0,
+         0,
+         {{0, 0, 0x50}, {0, 199, 0x40}, {255, 0, 0x3F}, {5, 200, 0x20}},
          {{0, 199}, {0, 0}, {255, 199}, {-1, 0}}},
         {56, 0, {{5, 56, 0x50}, {5, 255, 0x40}, {5, 55, 0x3F}}, {{5, 199}, {5, 0}, {-1, 0}}},
         {8, 33, {{0, 8, 0x50}, {200, 100, 0x40}}, {{33, 199}, {233, 107}}},
@@ -314,7 +337,8 @@ TEST_F(PcxWriter, QuarterTurnedLayout)
         app.view_x = c.view_x;
         compose_picture();
         std::vector<int> count(256, 0);
-        for (int i = 0; i < 64000; ++i) ++count[peek8(app.compose_buf, static_cast<std::uint16_t>(i))];
+        for (int i = 0; i < 64000; ++i)
+            ++count[peek8(app.compose_buf, static_cast<std::uint16_t>(i))];
         for (std::size_t i = 0; i < c.marks.size(); ++i) {
             const int shown = transform(c.marks[i].value, 1);
             if (c.at[i].first < 0) {
@@ -351,7 +375,9 @@ TEST_F(PcxWriter, QuarterTurnedLayout)
 TEST_F(PcxWriter, ComposedPictureIsWhatTheLiveViewShows)
 {
     fill_frame_pattern();
-    struct Case { std::uint16_t rotate, boost, view_row, view_x; };
+    struct Case {
+        std::uint16_t rotate, boost, view_row, view_x;
+    };
     const Case cases[] = {{0, 1, 8, 33}, {0, 32, 56, 0}, {1, 1, 0, 64}, {1, 12, 56, 17}};
     for (const auto& c : cases) {
         app.rotate_mode = c.rotate;
@@ -368,7 +394,8 @@ TEST_F(PcxWriter, ComposedPictureIsWhatTheLiveViewShows)
         int wrong = 0;
         for (int i = 0; i < 64000; ++i) {
             const std::uint8_t s = peek8(graphics_screen, static_cast<std::uint16_t>(i));
-            if ((s == 3 ? 0xFF : s) != peek8(app.compose_buf, static_cast<std::uint16_t>(i))) ++wrong;
+            if ((s == 3 ? 0xFF : s) != peek8(app.compose_buf, static_cast<std::uint16_t>(i)))
+                ++wrong;
         }
         EXPECT_EQ(wrong, 0) << "rotate " << c.rotate << " view_x " << c.view_x;
     }
@@ -385,7 +412,10 @@ TEST_F(PcxWriter, DecodersReadBackTheComposedPicture)
         GTEST_SKIP() << "needs two of netpbm's pcxtoppm, python3-pil and imagemagick";
 
     fill_frame_pattern();
-    struct Case { const char* name; std::uint16_t rotate, boost, view_row, view_x; };
+    struct Case {
+        const char* name;
+        std::uint16_t rotate, boost, view_row, view_x;
+    };
     const Case cases[] = {{"UPRIGHT.PCX", 0, 3, 8, 33}, {"TURNED.PCX", 1, 20, 56, 64}};
     for (const auto& c : cases) {
         app.rotate_mode = c.rotate;
@@ -413,8 +443,8 @@ TEST_F(PcxWriter, DecodersReadBackTheComposedPicture)
             check_ppm("pcxtoppm");
         }
         if (have_magick) {
-            ASSERT_EQ(std::system(("/usr/bin/convert " + in + " -depth 8 ppm:'" + out + "'").c_str()),
-                      0);
+            ASSERT_EQ(
+                std::system(("/usr/bin/convert " + in + " -depth 8 ppm:'" + out + "'").c_str()), 0);
             check_ppm("ImageMagick");
         }
         if (have_pil) {
@@ -433,7 +463,7 @@ TEST_F(PcxWriter, RefusedNamesWriteNothingAnywhere)
 {
     fill_frame(0x30);
     const char* names[] = {"A B.PCX", "A/B.PCX", "..\\X.PCX", "C:X.PCX", "CON.PCX",
-                           "NUL.PCX", "A.B.PCX", "[X].PCX",  "X*.PCX",  "ABCDEFGHI.PCX"};
+                           "NUL.PCX", "A.B.PCX", "[X].PCX",   "X*.PCX",  "ABCDEFGHI.PCX"};
     for (const char* name : names) {
         const std::size_t mark = m->speaker.all().size();
         mem_fill(graphics_screen, 0, 0x05, 64000);
