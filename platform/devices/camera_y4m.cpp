@@ -192,7 +192,13 @@ void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, Came
 // an optional deadline bounds each wait. Without a wake pipe it reads a file, and seeks.
 class StreamReader {
 public:
-    StreamReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), buf_(1 << 16) {}
+    StreamReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), buf_(1 << 16)
+    {
+        if (seekable()) {
+            const off_t at = ::lseek(fd_, 0, SEEK_CUR);  // a file need not start at its offset 0
+            base_ = at > 0 ? std::uint64_t(at) : 0;
+        }
+    }
 
     void set_deadline(std::optional<std::chrono::steady_clock::time_point> d) { deadline_ = d; }
     bool timed_out() const { return timed_out_; }
@@ -375,7 +381,7 @@ private:
             wide(clock) * format_.rate_num / (wide(format_.rate_den) * pit_input_hz));
         if (ended_ || shown_ >= wanted) return;
         std::vector<std::uint8_t> next(format_.frame_bytes);
-        std::optional<std::uint64_t> passed;  // where the newest complete frame, only passed over, starts
+        std::optional<std::uint64_t> passed;  // the start of a complete frame only passed over
         auto latest = std::const_pointer_cast<std::vector<std::uint8_t>>(newest_);
         while (shown_ < wanted) {
             const std::uint64_t at = reader_->tell();

@@ -1,6 +1,7 @@
 // The cameras: the built-in pattern, still pictures and YUV4MPEG2 recordings and streams,
 // each cropped to its centre square and scaled to 256 x 256 through the filter wheel.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -439,6 +440,24 @@ TEST_F(CameraFiles, RecordingPassesOverFramesItNeverShows)
             EXPECT_TRUE(all_near(grab(*cam, Filter::none, frame_time(s.at_frames)), s.grey))
                 << "run " << r << " at frame " << s.at_frames;
     }
+}
+
+TEST_F(CameraFiles, RecordingOnADescriptorStartsWhereTheDescriptorStands)
+{
+    // A stream stored after other data; frames larger than the read buffer, so a grab that
+    // passes over frames seeks relative to where the stream began.
+    const Y4m v{160, 144, "444"};
+    const std::string prefix(1000, 'x');
+    std::string body = prefix + v.header();
+    for (int k = 0; k < 4; ++k) body += v.flat(20 + 10 * k);
+    const int fd = ::open(write("inside.bin", body).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, off_t(prefix.size()), SEEK_SET), off_t(prefix.size()));
+    auto cam = open_y4m_camera(fd, "inside");
+    ::close(fd);
+    EXPECT_TRUE(all_near(grab(*cam, Filter::none, 0), 20));
+    EXPECT_TRUE(all_near(grab(*cam, Filter::none, frame_time(2)), 40));
+    EXPECT_TRUE(all_near(grab(*cam, Filter::none, frame_time(40)), 50));
 }
 
 TEST_F(CameraFiles, EveryChromaLayoutGivesTheSameColours)
