@@ -1,0 +1,376 @@
+// The artwork that comes with the program, as the loaders read it: the palette's grey ramp
+// and role colours, the controls and labels of the menu picture, the sprites' sizes and
+// places, their memory, and independent decoders agreeing with our loader.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app_state.h"
+#include "gfx/font8x8.h"
+#include "gfx/resources.h"
+#include "platform/memory.h"
+#include "support/arena.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+const std::filesystem::path data_dir = FRAMEGET_DATA_DIR;
+
+Bytes file_bytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Sprite {
+    int w = 0, h = 0;
+    Bytes px;
+    std::uint8_t at(int x, int y) const { return px[y * w + x]; }
+};
+
+// Loads both files as start-up does and keeps what the program would see.
+class ArtworkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestMachine m;
+        m.allocate_work_buffers();
+        std::filesystem::copy_file(data_dir / "FRAMEGET.MNU", m.dir() / "FRAMEGET.MNU");
+        std::filesystem::copy_file(data_dir / "FRAMEGET.GLB", m.dir() / "FRAMEGET.GLB");
+        loaded_menu = load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1);
+        for (std::uint32_t i = 0; i < 64000; ++i)
+            menu[i] = peek8(static_cast<std::uint16_t>(app.menu_buf + (i >> 4)),
+                            static_cast<std::uint16_t>(i & 15));
+        for (int e = 0; e < 256; ++e) dac[e] = m->vga.dac()[e];
+        free_before = peek16(arena.rover, 14) & 0x7FFF;
+        sprite_code = load_sprite_library("FRAMEGET.GLB", 0, 13, app.sprite_table);
+        free_after = peek16(arena.rover, 14) & 0x7FFF;
+        for (int k = 0; k < 13 && sprite_code == 0; ++k) {
+            const std::uint16_t seg = app.sprite_table[k];
+            Sprite& s = sprites[k];
+            s.w = peek16(seg, 0);
+            s.h = peek16(seg, 2);
+            for (int i = 0; i < s.w * s.h; ++i)
+                s.px.push_back(peek8(static_cast<std::uint16_t>(seg + ((4 + i) >> 4)),
+                                     static_cast<std::uint16_t>((4 + i) & 15)));
+        }
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(loaded_menu);
+        ASSERT_EQ(sprite_code, 0);
+    }
+    static std::uint8_t pixel(int x, int y) { return menu[y * 320 + x]; }
+
+    static inline bool loaded_menu = false;
+    static inline std::uint8_t sprite_code = 255;
+    static inline std::array<std::uint8_t, 64000> menu{};
+    static inline std::array<Rgb6, 256> dac{};
+    static inline std::array<Sprite, 13> sprites{};
+    static inline int free_before = 0, free_after = 0;
+};
+
+// The greys of the saved pictures, 8-bit, for entries 16 to 79.
+int saved_grey(int i)
+{
+    if (i == 16) return 255;
+    if (i <= 26) return 255 - 4 * (i - 16);
+    if (i <= 77) return 255 - 4 * (i - 15);
+    return 0;
+}
+
+TEST_F(ArtworkTest, GreyRampMatchesTheSavedPictures)
+{
+    for (int i = 0x11; i <= 0x4F; ++i) {
+        const int g = saved_grey(i) >> 2;
+        EXPECT_EQ(dac[i].r, g) << "entry 0x" << std::hex << i;
+        EXPECT_EQ(dac[i].g, g) << "entry 0x" << std::hex << i;
+        EXPECT_EQ(dac[i].b, g) << "entry 0x" << std::hex << i;
+    }
+    EXPECT_GT(dac[0x11].r, dac[0x4F].r); // lightest first
+}
+
+int luma(Rgb6 c)
+{
+    return 30 * c.r + 59 * c.g + 11 * c.b;
+}
+
+TEST_F(ArtworkTest, RoleColours)
+{
+    // Blue, red and green prompt boxes: their channel well above the other two.
+    auto dominant = [](Rgb6 c, int channel) {
+        const int v[3] = {c.r, c.g, c.b};
+        return v[channel] >= 32 && v[channel] >= 2 * v[(channel + 1) % 3] + 8 &&
+               v[channel] >= 2 * v[(channel + 2) % 3] + 8;
+    };
+    EXPECT_TRUE(dominant(dac[8], 2)) << "8 is blue";
+    EXPECT_TRUE(dominant(dac[9], 0)) << "9 is red";
+    EXPECT_TRUE(dominant(dac[10], 1)) << "10 is green";
+    EXPECT_EQ(dac[15].r + dac[15].g + dac[15].b, 3 * 63) << "15 is white";
+    EXPECT_GT(luma(dac[15]) - luma(dac[7]), 4000) << "name text 7 reads on 15";
+    // White text on the three boxes and on the counter's display.
+    for (int box : {8, 9, 10}) EXPECT_GT(luma(dac[15]) - luma(dac[box]), 2500) << box;
+    // The error screen and the live view's surround are neither black nor white.
+    for (int e : {1, 3}) {
+        EXPECT_GT(dac[e].r + dac[e].g + dac[e].b, 0) << e;
+        EXPECT_LT(dac[e].r + dac[e].g + dac[e].b, 150) << e;
+    }
+}
+
+struct Place {
+    int sprite, x, y;
+};
+const Place places[] = {
+    {0, 19, 51}, {0, 19, 67}, {0, 19, 88},  {0, 19, 104}, {1, 19, 51},
+    {1, 19, 67}, {1, 19, 88}, {1, 19, 104}, {1, 178, 51}, {3, 129, 92},
+    {4, 32, 24}, {4, 59, 90}, {6, 37, 133}, {7, 90, 120}, {8, 133, 96},
+    {8, 8, 3},   {9, 42, 45}, {10, 32, 45}, {11, 36, 45}, {12, 77, 73},
+};
+
+TEST_F(ArtworkTest, EverySpriteLiesOnTheScreenWhereItIsDrawn)
+{
+    for (const Place& p : places) {
+        const Sprite& s = sprites[p.sprite];
+        EXPECT_GE(s.w, 1);
+        EXPECT_GE(s.h, 1);
+        EXPECT_LE(p.x + s.w, 320) << "sprite " << p.sprite << " at " << p.x << "," << p.y;
+        EXPECT_LE(p.y + s.h, 200) << "sprite " << p.sprite << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ArtworkTest, SpritesFitTheArenaWithRoomToSpare)
+{
+    int paragraphs = 0;
+    for (const Sprite& s : sprites) paragraphs += (s.w * s.h + 16 + 17) / 16;
+    EXPECT_EQ(free_before - free_after, paragraphs);
+    EXPECT_EQ(free_before + 1, 24200 - 20389); // the tail block and the end marker
+    EXPECT_LE(paragraphs, 3811 * 3 / 4) << paragraphs << " paragraphs";
+}
+
+TEST_F(ArtworkTest, BoxesAreTwelveByTwelveAndTheMenuShowsThemOff)
+{
+    for (int k : {0, 1}) {
+        EXPECT_EQ(sprites[k].w, 12);
+        EXPECT_EQ(sprites[k].h, 12);
+    }
+    EXPECT_NE(sprites[0].px, sprites[1].px);
+    // The four boxes of the column and the save box, pixel for pixel as sprite 0.
+    for (const auto& [bx, by] : {std::pair{19, 51}, {19, 67}, {19, 88}, {19, 104}, {178, 51}})
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const std::uint8_t s = sprites[0].at(x, y);
+                if (s == 0xFF) continue;
+                ASSERT_EQ(pixel(bx + x, by + y), s) << bx << "," << by;
+            }
+}
+
+TEST_F(ArtworkTest, EveryControlShowsInsideItsHitRectangle)
+{
+    struct Control {
+        const char* name;
+        int x0, y0, x1, y1;
+    };
+    const Control controls[] = {
+        {"quit", 7, 3, 18, 11},
+        {"single", 19, 51, 30, 62},
+        {"sequence", 19, 67, 30, 78},
+        {"rgb", 19, 88, 30, 99},
+        {"horizontal", 19, 104, 30, 115},
+        {"help", 19, 176, 30, 187},
+        {"capture bar", 37, 133, 101, 153},
+        {"save", 178, 51, 189, 62},
+    };
+    for (const Control& c : controls) {
+        // Drawn: at least three colours inside, and an edge on every side.
+        std::set<std::uint8_t> colours;
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x) colours.insert(pixel(x, y));
+        EXPECT_GE(colours.size(), 3u) << c.name;
+        // Its outline lies within the rectangle: the row above and the column to the left
+        // are not the outline's colour.
+        const std::uint8_t edge = pixel(c.x0, c.y0);
+        EXPECT_NE(pixel(c.x0 + 3, c.y0 - 1), edge) << c.name;
+        EXPECT_NE(pixel(c.x0 - 1, c.y0 + 3), edge) << c.name;
+    }
+    // The pressed quit box and the pressed capture bar cover their controls.
+    EXPECT_EQ(sprites[6].w, 65);
+    EXPECT_EQ(sprites[6].h, 21);
+    EXPECT_EQ(8 + sprites[8].w - 1, 18);
+    EXPECT_EQ(3 + sprites[8].h - 1, 11);
+}
+
+// Whether the menu shows s in the 8 x 8 font somewhere, at a pitch of 8 + spacing: one ink
+// colour on every set bit of every glyph and on no clear bit.
+bool menu_shows_text(const std::array<std::uint8_t, 64000>& m, const std::string& s, int spacing)
+{
+    const int pitch = 8 + spacing;
+    const int w = pitch * static_cast<int>(s.size());
+    for (int y = 0; y + 8 <= 200; ++y)
+        for (int x = 0; x + w <= 320; ++x) {
+            const std::uint8_t* g0 = glyph_of(static_cast<std::uint8_t>(s[0]));
+            int first_ink = -1;
+            for (int i = 0; i < 64 && first_ink < 0; ++i)
+                if (g0[i / 8] & (0x80 >> (i % 8))) first_ink = i;
+            const std::uint8_t ink = m[(y + first_ink / 8) * 320 + x + first_ink % 8];
+            bool all = true;
+            for (std::size_t k = 0; k < s.size() && all; ++k) {
+                const std::uint8_t* g = glyph_of(static_cast<std::uint8_t>(s[k]));
+                for (int row = 0; row < 8 && all; ++row)
+                    for (int bit = 0; bit < 8 && all; ++bit) {
+                        const bool set = g[row] & (0x80 >> bit);
+                        const std::uint8_t v =
+                            m[(y + row) * 320 + x + static_cast<int>(k) * pitch + bit];
+                        all = set ? v == ink : v != ink;
+                    }
+            }
+            if (all) return true;
+        }
+    return false;
+}
+
+TEST_F(ArtworkTest, MenuShowsTheLabelsAndTheName)
+{
+    for (const char* label : {"Single", "Sequence", "RGB", "Horizontal", "Save Picture", "Capture"})
+        EXPECT_TRUE(menu_shows_text(menu, label, 0)) << label;
+    EXPECT_TRUE(menu_shows_text(menu, "FRAMEGET", 0) || menu_shows_text(menu, "FRAMEGET", 1));
+}
+
+TEST_F(ArtworkTest, NamePanelFramesBothFields)
+{
+    // The panel at (129, 92) is opaque under both fields (72 x 8 at (150, 118) and 45 x 8 at
+    // (165, 118)) and under the close box at (133, 96) where a cancel draws sprite 8.
+    const Sprite& p = sprites[3];
+    auto opaque = [&p](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (p.at(x - 129, y - 92) == 0xFF) return false;
+        return true;
+    };
+    EXPECT_TRUE(opaque(149, 117, 222, 126));
+    EXPECT_TRUE(opaque(133, 96, 133 + sprites[8].w - 1, 96 + sprites[8].h - 1));
+    // A frame round the save field in colours other than the field's 15.
+    for (int x = 149; x <= 222; ++x) {
+        EXPECT_NE(p.at(x - 129, 117 - 92), 15) << x;
+        EXPECT_NE(p.at(x - 129, 126 - 92), 15) << x;
+    }
+    for (int y = 117; y <= 126; ++y) {
+        EXPECT_NE(p.at(149 - 129, y - 92), 15) << y;
+        EXPECT_NE(p.at(222 - 129, y - 92), 15) << y;
+    }
+}
+
+TEST_F(ArtworkTest, CounterDigitsFallOnADarkDisplayAtBothPlaces)
+{
+    // Plain: sprite at (32, 24), up to 4 digits from x 48 on row 46. Colour: sprite at
+    // (59, 90), up to 3 digits from x 78 on row 112. The digits are white (15).
+    const Sprite& c = sprites[4];
+    const struct {
+        int sx, sy, x0, x1, y;
+    } areas[] = {{32, 24, 48, 48 + 4 * 9 - 2, 46}, {59, 90, 78, 78 + 3 * 9 - 2, 112}};
+    for (const auto& a : areas) {
+        const std::uint8_t back = c.at(a.x0 - a.sx, a.y - a.sy);
+        EXPECT_LT(luma(dac[back]), 2000) << a.sx;
+        for (int y = a.y; y < a.y + 8; ++y)
+            for (int x = a.x0; x <= a.x1; ++x)
+                ASSERT_EQ(c.at(x - a.sx, y - a.sy), back) << x << "," << y;
+    }
+}
+
+TEST_F(ArtworkTest, FilterPromptsLieInThePromptBoxAndShowOnIt)
+{
+    const Place prompts[] = {{9, 42, 45}, {10, 32, 45}, {11, 36, 45}};
+    for (const Place& p : prompts) {
+        const Sprite& s = sprites[p.sprite];
+        EXPECT_GE(p.x, 25);
+        EXPECT_LE(p.x + s.w - 1, 158) << p.sprite;
+        EXPECT_LE(p.y + s.h - 1, 72) << p.sprite;
+        // Transparent where the box shows through, and white text on it.
+        int white = 0, clear = 0;
+        for (const std::uint8_t v : s.px) {
+            white += v == 15;
+            clear += v == 0xFF;
+        }
+        EXPECT_GT(white, 100) << p.sprite;
+        EXPECT_GT(clear, s.w * s.h / 2) << p.sprite;
+    }
+    EXPECT_NE(sprites[9].px, sprites[10].px);
+    EXPECT_NE(sprites[10].px, sprites[11].px);
+}
+
+TEST_F(ArtworkTest, LibraryHoldsRawAndPackedEntries)
+{
+    const Bytes f = file_bytes(data_dir / "FRAMEGET.GLB");
+    ASSERT_GE(f.size(), 1026u);
+    int raw = 0, packed = 0;
+    for (int i = 1; i <= 13; ++i) {
+        const std::uint32_t at = f[2 + 4 * i] | f[3 + 4 * i] << 8 | f[4 + 4 * i] << 16 |
+                                 static_cast<std::uint32_t>(f[5 + 4 * i]) << 24;
+        ASSERT_LT(at + 13, f.size()) << i;
+        (f[at + 12] ? packed : raw) += 1;
+    }
+    EXPECT_GT(raw, 0);
+    EXPECT_GT(packed, 0);
+}
+
+TEST_F(ArtworkTest, MenuFileIsReadWholeAndEndsInThePalette)
+{
+    const Bytes f = file_bytes(data_dir / "FRAMEGET.MNU");
+    ASSERT_LE(f.size(), 65535u);
+    ASSERT_GT(f.size(), 128u + 769u);
+    EXPECT_EQ(f[0], 0x0A);
+    EXPECT_EQ(f[1], 5);
+    EXPECT_EQ(f[f.size() - 769], 0x0C);
+    // The loader's colours are the file's last 768 bytes, so the pixels end at the marker.
+    for (int i = 0; i < 768; ++i) {
+        const Rgb6 c = dac[i / 3];
+        const int v = i % 3 == 0 ? c.r : i % 3 == 1 ? c.g : c.b;
+        ASSERT_EQ(v, f[f.size() - 768 + i] >> 2) << i;
+    }
+}
+
+// Reads a binary PPM (P6, maxval 255).
+bool read_ppm(const std::filesystem::path& p, int& w, int& h, Bytes& rgb)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return false;
+    rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(in);
+}
+
+TEST_F(ArtworkTest, PcxToPpmDecodesTheSamePixels)
+{
+    if (std::system("command -v pcxtoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pcxtoppm";
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("frameget-menu-" + std::to_string(::getpid()) + ".ppm");
+    const std::string cmd = "pcxtoppm '" + (data_dir / "FRAMEGET.MNU").string() + "' > '" +
+                            out.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int w = 0, h = 0;
+    Bytes rgb;
+    ASSERT_TRUE(read_ppm(out, w, h, rgb));
+    std::filesystem::remove(out);
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 200);
+    const Bytes f = file_bytes(data_dir / "FRAMEGET.MNU");
+    const std::uint8_t* palette = &f[f.size() - 768];
+    for (int i = 0; i < 64000; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(rgb[3 * i + c], palette[3 * menu[i] + c])
+                << "pixel " << i % 320 << "," << i / 320;
+}
+
+} // namespace
