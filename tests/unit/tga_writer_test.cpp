@@ -311,8 +311,9 @@ TEST_F(TgaFixture, IndependentDecodersReadThePicture)
     struct Decoder { const char* name; std::string check, command; };
     const Decoder decoders[] = {
         {"netpbm tgatoppm", "command -v tgatoppm", "tgatoppm '" + path + "' 2>/dev/null"},
-        {"Python PIL", "python3 -c 'import PIL'",
-         "python3 -c \"import sys; from PIL import Image; "
+        // The system's Python, which carries PIL, may not be the first python3 on the path.
+        {"Python PIL", "/usr/bin/python3 -c 'import PIL'",
+         "/usr/bin/python3 -c \"import sys; from PIL import Image; "
          "Image.open(sys.argv[1]).convert('RGB').save(sys.stdout.buffer, 'PPM')\" '" + path + "'"},
         {"ImageMagick", "command -v convert", "convert '" + path + "' ppm:- 2>/dev/null"},
     };
@@ -335,6 +336,7 @@ TEST_F(TgaFixture, IndependentDecodersReadThePicture)
         }
         EXPECT_EQ(wrong, 0) << d.name;
         ++decoded;
+        std::printf("decoded by %s\n", d.name);
     }
     if (decoded < 2) GTEST_SKIP() << "fewer than two TGA decoders installed";
 }

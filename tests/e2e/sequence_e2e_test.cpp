@@ -1,0 +1,205 @@
+// Colour captures and sequences as a user makes them: the whole program headless from a
+// script, with the pattern camera behind the digitiser and the filter wheel turned by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/devices/camera.h"
+#include "support/run_frameget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have_data_files()
+{
+    return fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU") &&
+           fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.GLB");
+}
+
+#define NEED_DATA_FILES()                                                                       \
+    if (!have_data_files()) GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet"
+
+std::vector<std::uint8_t> slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// netpbm's decoder, independent of ours: the picture as 320 x 200 RGB triples.
+bool tgatoppm(const fs::path& tga, std::vector<std::uint8_t>& rgb)
+{
+    const std::string command = "tgatoppm '" + tga.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    std::vector<std::uint8_t> data;
+    std::uint8_t buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        data.insert(data.end(), buffer, buffer + n);
+    if (::pclose(pipe) != 0) return false;
+    const std::string head = "P6\n320 200\n255\n";
+    if (data.size() != head.size() + 192'000 || !std::equal(head.begin(), head.end(), data.begin()))
+        return false;
+    rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(head.size()), data.end());
+    return true;
+}
+
+bool have_tgatoppm()
+{
+    return std::system("command -v tgatoppm >/dev/null 2>&1") == 0;
+}
+
+// Menu places: the radio pair and the options at x 24, the save box.
+const char* const select_sequence = "click left 24 72\n";
+const char* const turn_rgb_on = "click left 24 93\n";
+const char* const click_save = "click left 183 56\n";
+
+}  // namespace
+
+TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
+{
+    NEED_DATA_FILES();
+    if (!have_tgatoppm()) GTEST_SKIP() << "tgatoppm is not installed";
+    ScratchDir dir;
+    // Single mode with RGB on: the first entry acquires by itself; Space asks for the colour
+    // capture, and each prompt is answered after turning the wheel. Then the save command
+    // writes the planes as RGB.TGA.
+    const std::string script = std::string("wait 500ms\n") + turn_rgb_on +
+                               "key space\nwait 1s\n"
+                               "key space\nwait 300ms\n"
+                               "filter red\nkey space\nwait 1s\n"
+                               "filter green\nkey space\nwait 1s\n"
+                               "filter blue\nkey space\nwait 1s\n"
+                               "key esc\nwait 1s\n" +
+                               click_save + "wait 300ms\ntype rgb\nkey enter\nwait 1s\n"
+                               "key esc\nwait 2s\n";
+    const FramegetRun run = run_frameget_script(dir, script);
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    ASSERT_TRUE(fs::exists(dir / "RGB.TGA"));
+    EXPECT_EQ(fs::file_size(dir / "RGB.TGA"), 192'018u);
+
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(tgatoppm(dir / "RGB.TGA", rgb));
+    // The raw file says the same as the decoder (blue, green, red after the 18-byte header).
+    const auto file = slurp(dir / "RGB.TGA");
+    for (std::size_t i = 0; i < 64'000; ++i) {
+        ASSERT_EQ(file[18 + 3 * i + 2], rgb[3 * i]) << i;
+        ASSERT_EQ(file[18 + 3 * i], rgb[3 * i + 2]) << i;
+    }
+
+    // The camera's own picture through each filter. Its rows 0 to 191 do not move; the
+    // picture shows frame rows 8 on (view_row 8) from screen column 33 (view_x 33).
+    const auto camera = open_camera("pattern");
+    CameraFrame red{}, green{}, blue{};
+    camera->grab(0, Filter::red, red);
+    camera->grab(0, Filter::green, green);
+    camera->grab(0, Filter::blue, blue);
+    int wrong = 0, black_wrong = 0;
+    for (int y = 0; y + 8 < 192; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * 320 + x) * 3];
+            if (x < 33 || x >= 33 + 256) {
+                black_wrong += px[0] != 0 || px[1] != 0 || px[2] != 0;
+                continue;
+            }
+            const std::size_t at = static_cast<std::size_t>(y + 8) * 256 + (x - 33);
+            const std::uint8_t want[3] = {red[at], green[at], blue[at]};
+            for (int k = 0; k < 3; ++k) {
+                // Six bits a level, four steps apart: the camera's value with its low two
+                // bits dropped.
+                const int diff = int{want[k]} - int{px[k]};
+                if ((diff < 0 || diff > 3 || px[k] % 4 != 0) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": camera "
+                                  << int{want[k]} << ", file " << int{px[k]};
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(black_wrong, 0);
+    // The colour bars come out as colours: the yellow bar has red and green but no blue.
+    const std::uint8_t* yellow = &rgb[(10 * 320 + 33 + 40) * 3];
+    EXPECT_EQ(yellow[0], 252);
+    EXPECT_EQ(yellow[1], 252);
+    EXPECT_EQ(yellow[2], 0);
+}
+
+TEST(SequenceE2E, AThousandPlainPicturesThenTheNextCaptureEndsTheSequence)
+{
+    NEED_DATA_FILES();
+    ScratchDir dir;
+    std::ostringstream script;
+    script << "wait 500ms\n" << select_sequence << "key space\nwait 300ms\n"
+           << "type abcde\nkey enter\nwait 1s\n";
+    // 1001 captures: 000 to 999 written, then the one shown as 1000 ends the sequence.
+    for (int i = 0; i < 1001; ++i) script << "key space\nwait 150ms\n";
+    // Back at the menu, so Esc quits with status 0; still in the sequence it would only
+    // cancel it, and the script would run out.
+    script << "wait 1s\nkey esc\nwait 2s\n";
+    const FramegetRun run = run_frameget_script(dir, script.str());
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+
+    int pictures = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        pictures += e.path().extension() == ".PCX";
+    EXPECT_EQ(pictures, 1000);
+    char name[16];
+    for (int n = 0; n < 1000; ++n) {
+        std::snprintf(name, sizeof name, "ABCDE%03d.PCX", n);
+        if (!fs::exists(dir / name)) ADD_FAILURE() << name << " missing";
+    }
+    EXPECT_TRUE(fs::exists(dir / "ABCDE042.PCX"));
+    EXPECT_FALSE(fs::exists(dir / "ABCDE1000.PCX"));
+    // Each capture is a new picture: the pattern's time code moves on.
+    EXPECT_NE(slurp(dir / "ABCDE000.PCX"), slurp(dir / "ABCDE001.PCX"));
+}
+
+TEST(SequenceE2E, ColourSequenceWritesNumberedTgaPicturesAndEscLeaves)
+{
+    NEED_DATA_FILES();
+    ScratchDir dir;
+    // Two sets of three passes, a go between them, then Esc in the waiting state.
+    const std::string script = std::string("wait 500ms\n") + select_sequence + turn_rgb_on +
+                               "key space\nwait 300ms\ntype cat\nkey enter\nwait 1s\n"
+                               "key space\nwait 300ms\n"
+                               "key space\nwait 300ms\nkey space\nwait 300ms\nkey space\nwait 1s\n"
+                               "key space\nwait 300ms\n"
+                               "key space\nwait 300ms\nkey space\nwait 300ms\nkey space\nwait 1s\n"
+                               "screenshot waiting.png\n"
+                               "key esc\nwait 1s\nscreenshot menu.png\nkey esc\nwait 2s\n";
+    const FramegetRun run = run_frameget_script(dir, script);
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    std::vector<std::string> tga;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".TGA") tga.push_back(e.path().filename().string());
+    std::sort(tga.begin(), tga.end());
+    EXPECT_EQ(tga, (std::vector<std::string>{"CAT000.TGA", "CAT001.TGA"}));
+    for (const auto& name : tga) {
+        EXPECT_EQ(fs::file_size(dir / name), 192'018u) << name;
+        std::vector<std::uint8_t> rgb;
+        if (have_tgatoppm()) {
+            EXPECT_TRUE(tgatoppm(dir / name, rgb)) << name;
+        }
+    }
+}
+
+TEST(SequenceE2E, CancelledPrefixPromptReturnsToTheMenuWithoutACapture)
+{
+    NEED_DATA_FILES();
+    ScratchDir dir;
+    // Esc at the prefix prompt, then at the menu Esc quits.
+    const std::string script = std::string("wait 500ms\n") + select_sequence +
+                               "key space\nwait 300ms\ntype ab\nkey esc\nwait 1s\n"
+                               "screenshot menu.png\nkey esc\nwait 2s\n";
+    const FramegetRun run = run_frameget_script(dir, script);
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".PCX") << e.path();
+}
