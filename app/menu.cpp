@@ -21,7 +21,7 @@ constexpr std::uint16_t single_row = 51;
 constexpr std::uint16_t sequence_row = 67;
 constexpr std::uint16_t rgb_row = 88;
 constexpr std::uint16_t horizontal_row = 104;
-constexpr std::uint16_t box_off = 0;  // sprite of a box in its off look
+constexpr std::uint16_t box_off = 0; // sprite of a box in its off look
 constexpr std::uint16_t box_on = 1;
 
 constexpr std::uint8_t scan_esc = 0x01;
@@ -51,8 +51,10 @@ bool run_menu_key(std::uint8_t scan_code)
 bool run_menu_control(Control control)
 {
     switch (control) {
-    case Control::none: return false;
-    case Control::quit: quit_program();
+    case Control::none:
+        return false;
+    case Control::quit:
+        quit_program();
     case Control::single:
         select_single();
         click_tone();
@@ -61,17 +63,28 @@ bool run_menu_control(Control control)
         select_sequence();
         click_tone();
         return false;
-    case Control::rgb: toggle_rgb(); return false;
-    case Control::horizontal: toggle_horizontal(); return false;
-    case Control::help: show_help(); return true;
-    case Control::capture_bar: enter_capture_mode(); return true;
-    case Control::strip: return true;
-    case Control::save: save_picture(); return true;
+    case Control::rgb:
+        toggle_rgb();
+        return false;
+    case Control::horizontal:
+        toggle_horizontal();
+        return false;
+    case Control::help:
+        show_help();
+        return true;
+    case Control::capture_bar:
+        enter_capture_mode();
+        return true;
+    case Control::strip:
+        return true;
+    case Control::save:
+        save_picture();
+        return true;
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void menu_entry()
 {

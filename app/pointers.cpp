@@ -5,6 +5,7 @@
 #include "app/menu.h"
 #include "platform/mouse.h"
 
+// clang-format off
 // An arrow up and to the left, outlined in the pointer colour and filled with black.
 const PointerShape menu_pointer = {{
     0x80FF, 0x80FF, 0x81FF, 0x80FF, 0x807F, 0x903F, 0xF87F, 0xFCFF,
@@ -36,6 +37,8 @@ const PointerShape busy_pointer = {{
     0x7FE0, 0x3FC0, 0x2140, 0x2340, 0x2240, 0x2240, 0x2240, 0x2140,
     0x3FC0, 0x7FE0, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
 }};
+
+// clang-format on
 
 void set_pointer_shape(const PointerShape& shape)
 {

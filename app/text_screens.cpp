@@ -25,6 +25,7 @@ constexpr std::uint8_t code_blink = 0x1B;
 // The help text on light grey inside a dark grey frame. Each row is drawn from column 0
 // and ends with a new line; blank stretches are runs. Black (0x00) marks the texts, dark
 // grey (0x08) the frame and the explanations of the capture-mode keys.
+// clang-format off
 constexpr char help_codes[] =
     "\x8F\x02"  // 655 bytes of codes
     "\x08\x17"
@@ -74,13 +75,14 @@ constexpr char closing_codes[] =
     /*  4 */ "\x18"
     /*  5 */ "\x19\x01\x07" "Thank you for using FRAMEGET. Goodbye!" "\x18";
 static_assert(sizeof closing_codes - 1 == 2 + 116);
+// clang-format on
 
 const std::uint8_t* bytes_of(const char* codes)
 {
     return reinterpret_cast<const std::uint8_t*>(codes);
 }
 
-}  // namespace
+} // namespace
 
 const CrunchedScreen help_screen = {bytes_of(help_codes)};
 const CrunchedScreen closing_screen = {bytes_of(closing_codes)};

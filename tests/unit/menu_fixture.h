@@ -13,7 +13,10 @@
 #include "support/arena.h"
 #include "support/test_machine.h"
 
-constexpr std::uint8_t sprite_colour(int k) { return static_cast<std::uint8_t>(0xA0 + k); }
+constexpr std::uint8_t sprite_colour(int k)
+{
+    return static_cast<std::uint8_t>(0xA0 + k);
+}
 
 // Menu picture bytes stay below 0xA0, so no sprite colour appears in it.
 inline std::uint8_t menu_pixel(int x, int y)
@@ -41,7 +44,8 @@ inline void prepare_menu_machine(TestMachine& m)
         const std::uint16_t seg = *arena_alloc(4u + w * h);
         poke16(seg, 0, w);
         poke16(seg, 2, h);
-        for (int i = 0; i < w * h; ++i) poke8(seg, static_cast<std::uint16_t>(4 + i), sprite_colour(k));
+        for (int i = 0; i < w * h; ++i)
+            poke8(seg, static_cast<std::uint16_t>(4 + i), sprite_colour(k));
         app.sprite_table[k] = seg;
     }
 }

@@ -38,7 +38,7 @@ public:
 };
 
 struct Outcome {
-    std::string what;  // a command's name, "stop", "returned" or "exit N"
+    std::string what; // a command's name, "stop", "returned" or "exit N"
     std::uint64_t clock = 0;
     std::uint16_t latch = 0;
 };
@@ -46,8 +46,7 @@ struct Outcome {
 // Runs body until the scenario stops, a command is reached, or the program exits. While
 // a command is still a stand-in it exits with 99 and its own name; that, too, shows that
 // the menu called it.
-template <class Body>
-Outcome run_scenario(TestMachine& m, Body body)
+template <class Body> Outcome run_scenario(TestMachine& m, Body body)
 {
     try {
         body();
@@ -109,7 +108,7 @@ int changed_outside(std::initializer_list<std::pair<int, int>> boxes)
 
 constexpr int box_x = 19, single_y = 51, sequence_y = 67, rgb_y = 88, horizontal_y = 104;
 
-}  // namespace
+} // namespace
 
 TEST(MenuEntry, FirstAppearanceShowsSingleSelectedAndBothOptionsOff)
 {
@@ -144,9 +143,10 @@ TEST(MenuEntry, BoxesShowTheStateKeptInAppState)
         EXPECT_EQ(box_at(box_x, sequence_y), app.capture_mode == 1 ? 1 : 0) << state;
         EXPECT_EQ(box_at(box_x, rgb_y), app.rgb_mode ? 1 : -1) << state;
         EXPECT_EQ(box_at(box_x, horizontal_y), app.rotate_mode ? 1 : -1) << state;
-        EXPECT_EQ(changed_outside({{box_x, single_y}, {box_x, sequence_y}, {box_x, rgb_y},
-                                   {box_x, horizontal_y}}),
-                  0)
+        EXPECT_EQ(
+            changed_outside(
+                {{box_x, single_y}, {box_x, sequence_y}, {box_x, rgb_y}, {box_x, horizontal_y}}),
+            0)
             << state;
         EXPECT_TRUE(m->mouse.visible()) << state;
     }
@@ -157,7 +157,8 @@ TEST(MenuEntry, RestoreCopiesAtTheStartOfARetrace)
     // Starting inside a retrace it waits for the next one; starting between two, for the
     // coming one. The copy itself takes no machine time.
     const auto retrace_start = [](std::uint64_t k) {
-        return k * retrace_period_clocks_x1000 / 1000 + (k * retrace_period_clocks_x1000 % 1000 != 0);
+        return k * retrace_period_clocks_x1000 / 1000 +
+               (k * retrace_period_clocks_x1000 % 1000 != 0);
     };
     for (const std::uint64_t into : {std::uint64_t{5}, std::uint64_t{9'000}}) {
         TestMachine m;
@@ -179,26 +180,50 @@ TEST(MenuHitTest, BoundariesOfEveryControl)
     };
     const HitCase cases[] = {
         // the quit box and what lies round it
-        {7, 3, Control::quit}, {18, 11, Control::quit}, {7, 11, Control::quit},
-        {18, 3, Control::quit}, {6, 5, Control::none}, {18, 12, Control::none},
-        {18, 2, Control::none}, {19, 5, Control::none}, {1, 1, Control::none},
+        {7, 3, Control::quit},
+        {18, 11, Control::quit},
+        {7, 11, Control::quit},
+        {18, 3, Control::quit},
+        {6, 5, Control::none},
+        {18, 12, Control::none},
+        {18, 2, Control::none},
+        {19, 5, Control::none},
+        {1, 1, Control::none},
         // the column of boxes
-        {19, 51, Control::single}, {30, 62, Control::single}, {31, 62, Control::none},
-        {36, 62, Control::none}, {19, 67, Control::sequence}, {30, 78, Control::sequence},
-        {19, 88, Control::rgb}, {30, 99, Control::rgb}, {19, 104, Control::horizontal},
-        {30, 115, Control::horizontal}, {19, 176, Control::help}, {30, 187, Control::help},
+        {19, 51, Control::single},
+        {30, 62, Control::single},
+        {31, 62, Control::none},
+        {36, 62, Control::none},
+        {19, 67, Control::sequence},
+        {30, 78, Control::sequence},
+        {19, 88, Control::rgb},
+        {30, 99, Control::rgb},
+        {19, 104, Control::horizontal},
+        {30, 115, Control::horizontal},
+        {19, 176, Control::help},
+        {30, 187, Control::help},
         // the capture bar and the strip below it
-        {37, 133, Control::capture_bar}, {101, 153, Control::capture_bar},
-        {101, 133, Control::capture_bar}, {37, 132, Control::none}, {102, 140, Control::none},
-        {37, 154, Control::strip}, {101, 195, Control::strip}, {37, 199, Control::strip},
+        {37, 133, Control::capture_bar},
+        {101, 153, Control::capture_bar},
+        {101, 133, Control::capture_bar},
+        {37, 132, Control::none},
+        {102, 140, Control::none},
+        {37, 154, Control::strip},
+        {101, 195, Control::strip},
+        {37, 199, Control::strip},
         {36, 160, Control::none},
         // "Save Picture"
-        {178, 51, Control::save}, {189, 62, Control::save}, {190, 51, Control::none},
-        {177, 51, Control::none}, {178, 50, Control::none}, {189, 63, Control::none},
+        {178, 51, Control::save},
+        {189, 62, Control::save},
+        {190, 51, Control::none},
+        {177, 51, Control::none},
+        {178, 50, Control::none},
+        {189, 63, Control::none},
         {312, 195, Control::none},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hit_test(static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y)), c.want)
+        EXPECT_EQ(hit_test(static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y)),
+                  c.want)
             << c.x << "," << c.y;
 
     // In the column of boxes every y outside the five boxes misses.
@@ -227,11 +252,14 @@ TEST(MenuPoll, OptionsFlipWithTheirSpriteAndAClickAfterThePointerIsBack)
         prepare_menu_machine(m);
         std::uint16_t after_first = 9;
         int box_after_first = -9;
-        ScriptedInput input(*m, join({click(10, 24, c.y + 5), {call_at(150, [&](Machine&) {
-                                                                   after_first = app.*c.field;
-                                                                   box_after_first = box_at(box_x, c.y);
-                                                               })},
-                                      click(200, 24, c.y + 5), {stop_at(400)}}));
+        ScriptedInput input(*m, join({click(10, 24, c.y + 5),
+                                      {call_at(150,
+                                               [&](Machine&) {
+                                                   after_first = app.*c.field;
+                                                   box_after_first = box_at(box_x, c.y);
+                                               })},
+                                      click(200, 24, c.y + 5),
+                                      {stop_at(400)}}));
         // When each tone starts, the pointer must be shown again and the box redrawn.
         std::vector<bool> visible_at_tone;
         bool was_on = false;
@@ -269,10 +297,16 @@ TEST(MenuPoll, RadioPairKeepsOneBoxSelectedAndClicksEveryTime)
     };
     // Between the clicks the sequence box is scribbled on: clicking it again redraws both.
     ScriptedInput input(
-        *m, join({click(10, 25, 70), {look(150)},
+        *m, join({click(10, 25, 70),
+                  {look(150)},
                   {call_at(160, [](Machine&) { poke8(graphics_screen, 67 * 320 + 19, 0x33); })},
-                  click(200, 25, 70), {look(350)}, click(400, 25, 55), {look(550)},
-                  click(600, 25, 55), {look(750)}, {stop_at(800)}}));
+                  click(200, 25, 70),
+                  {look(350)},
+                  click(400, 25, 55),
+                  {look(550)},
+                  click(600, 25, 55),
+                  {look(750)},
+                  {stop_at(800)}}));
     ASSERT_EQ(run_scenario(m, [] { menu_entry(); }).what, "stop");
     ASSERT_EQ(seen.size(), 4u);
     const Seen want[] = {{1, 0, 1, 1}, {1, 0, 1, 2}, {0, 1, 0, 3}, {0, 1, 0, 4}};
@@ -334,10 +368,11 @@ TEST(MenuPoll, KeysTypedWhileTheButtonIsHeldAreReadAfterRelease)
     DigitiserTrap trap;
     m->plug_digitiser(&trap);
     std::size_t waiting_while_held = 0;
-    ScriptedInput input(*m, {move_at(5, 150, 100), press_at(10, left_button), key_at(20, 0x2D, 'x'),
-                             key_at(30, 0x2E, 'c'),
-                             call_at(300, [&](Machine& mm) { waiting_while_held = mm.keyboard.size(); }),
-                             release_at(400, left_button), stop_at(600)});
+    ScriptedInput input(
+        *m, {move_at(5, 150, 100), press_at(10, left_button), key_at(20, 0x2D, 'x'),
+             key_at(30, 0x2E, 'c'),
+             call_at(300, [&](Machine& mm) { waiting_while_held = mm.keyboard.size(); }),
+             release_at(400, left_button), stop_at(600)});
     const Outcome o = run_scenario(m, [] { menu_entry(); });
     m->plug_digitiser(nullptr);
     EXPECT_EQ(waiting_while_held, 2u);
@@ -352,7 +387,7 @@ TEST(MenuPoll, CAndRAndSpaceStartTheLiveViewWithShiftCtrlOrAltAlike)
         const char* name;
         std::uint8_t scan, character;
     };
-    const KeyCase cases[] = {{"c", 0x2E, 'c'}, {"C", 0x2E, 'C'}, {"Alt+C", 0x2E, 0},
+    const KeyCase cases[] = {{"c", 0x2E, 'c'},       {"C", 0x2E, 'C'}, {"Alt+C", 0x2E, 0},
                              {"Ctrl+C", 0x2E, 0x03}, {"r", 0x13, 'r'}, {"R", 0x13, 'R'},
                              {"Space", 0x39, ' '}};
     for (const auto& c : cases) {
@@ -410,8 +445,10 @@ TEST(MenuPoll, CaptureBarAndSaveStartTheirCommandWithTheLatchSet)
         int x, y;
         const char* want;
     };
-    const CommandCase cases[] = {{37, 133, "enter_capture_mode"}, {101, 153, "enter_capture_mode"},
-                                 {178, 51, "save_picture"}, {189, 62, "save_picture"}};
+    const CommandCase cases[] = {{37, 133, "enter_capture_mode"},
+                                 {101, 153, "enter_capture_mode"},
+                                 {178, 51, "save_picture"},
+                                 {189, 62, "save_picture"}};
     for (const auto& c : cases) {
         TestMachine m;
         prepare_menu_machine(m);
@@ -432,7 +469,7 @@ TEST(MenuEntry, StripBelowTheCaptureBarRedrawsTheMenuAMissDoesNot)
         int x, y;
         bool redrawn;
     };
-    const RedrawCase cases[] = {{37, 154, true}, {101, 195, true}, {60, 170, true},
+    const RedrawCase cases[] = {{37, 154, true},   {101, 195, true},  {60, 170, true},
                                 {150, 100, false}, {102, 170, false}, {36, 170, false}};
     for (const auto& c : cases) {
         TestMachine m;
@@ -442,7 +479,8 @@ TEST(MenuEntry, StripBelowTheCaptureBarRedrawsTheMenuAMissDoesNot)
             for (int x = 150; x < 300; ++x)
                 poke8(graphics_screen, static_cast<std::uint16_t>(20 * 320 + x), 0xEE);
         };
-        ScriptedInput input(*m, join({{call_at(30, scribble)}, click(40, c.x, c.y), {stop_at(300)}}));
+        ScriptedInput input(*m,
+                            join({{call_at(30, scribble)}, click(40, c.x, c.y), {stop_at(300)}}));
         ASSERT_EQ(run_scenario(m, [] { menu_entry(); }).what, "stop");
         EXPECT_EQ(screen_pixel(200, 20) == menu_pixel(200, 20), c.redrawn) << c.x << "," << c.y;
         EXPECT_EQ(box_at(box_x, single_y), 1) << c.x << "," << c.y;
@@ -465,7 +503,8 @@ TEST(Quit, EscAndTheQuitBoxEndTheRunWithSprite8TwoSweepsAndTheClosingScreen)
     };
     // rising_sweep: 0, 300 ... 5,700 Hz; below 20 Hz the timer counts 65,536.
     std::vector<std::uint32_t> sweep;
-    for (int step = 0; step < 20; ++step) sweep.push_back(step == 0 ? 65536u : 1193182u / (300u * step));
+    for (int step = 0; step < 20; ++step)
+        sweep.push_back(step == 0 ? 65536u : 1193182u / (300u * step));
     for (const auto& c : cases) {
         TestMachine m;
         prepare_menu_machine(m);
@@ -504,7 +543,8 @@ TEST(Quit, EscAndTheQuitBoxEndTheRunWithSprite8TwoSweepsAndTheClosingScreen)
         set_video_mode(0x03);
         render_crunched(closing_screen);
         int differ = 0;
-        for (int i = 0; i < 4000; ++i) differ += shown[i] != peek8(text_screen, static_cast<std::uint16_t>(i));
+        for (int i = 0; i < 4000; ++i)
+            differ += shown[i] != peek8(text_screen, static_cast<std::uint16_t>(i));
         EXPECT_EQ(differ, 0) << c.name;
         EXPECT_TRUE(m->dos_output.empty()) << c.name << ": nothing printed through DOS";
     }

@@ -21,7 +21,7 @@ struct InputStep {
     int x = 0, y = 0;
     std::uint16_t button = 0;
     BiosKey key{};
-    std::function<void(Machine&)> action;  // Kind::call: runs once at its time
+    std::function<void(Machine&)> action; // Kind::call: runs once at its time
 };
 
 inline InputStep move_at(double ms, int x, int y)
@@ -68,12 +68,24 @@ public:
         while (next_ < steps_.size() && steps_[next_].clock <= now) {
             InputStep& s = steps_[next_++];
             switch (s.kind) {
-            case InputStep::Kind::move: machine_.mouse.move_to(s.x, s.y); break;
-            case InputStep::Kind::press: machine_.mouse.press(s.button); break;
-            case InputStep::Kind::release: machine_.mouse.release(s.button); break;
-            case InputStep::Kind::key: machine_.keyboard.push(s.key); break;
-            case InputStep::Kind::stop: stopping_ = true; break;
-            case InputStep::Kind::call: s.action(machine_); break;
+            case InputStep::Kind::move:
+                machine_.mouse.move_to(s.x, s.y);
+                break;
+            case InputStep::Kind::press:
+                machine_.mouse.press(s.button);
+                break;
+            case InputStep::Kind::release:
+                machine_.mouse.release(s.button);
+                break;
+            case InputStep::Kind::key:
+                machine_.keyboard.push(s.key);
+                break;
+            case InputStep::Kind::stop:
+                stopping_ = true;
+                break;
+            case InputStep::Kind::call:
+                s.action(machine_);
+                break;
             }
         }
         if (watch) watch(machine_, kind);

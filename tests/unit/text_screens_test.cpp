@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint8_t sentinel_char = 0xB1, sentinel_attr = 0x5A;
 constexpr int screen_bytes = 4000;
-constexpr int guard_bytes = 4096 + 256;  // checked beyond the 4,000 bytes of the screen
+constexpr int guard_bytes = 4096 + 256; // checked beyond the 4,000 bytes of the screen
 
 struct Cell {
     std::uint8_t ch, attr;
@@ -34,7 +34,8 @@ void render_codes(const std::vector<std::uint8_t>& codes, int count = -1)
         poke8(text_screen, static_cast<std::uint16_t>(i + 1), sentinel_attr);
     }
     const auto n = static_cast<std::uint16_t>(count < 0 ? codes.size() : count);
-    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)};
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(n),
+                                       static_cast<std::uint8_t>(n >> 8)};
     bytes.insert(bytes.end(), codes.begin(), codes.end());
     render_crunched(CrunchedScreen{bytes.data()});
 }
@@ -45,7 +46,10 @@ Cell cell(int index)
             peek8(text_screen, static_cast<std::uint16_t>(2 * index + 1))};
 }
 
-std::vector<std::uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> text(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
 
 std::vector<std::uint8_t> cat(std::initializer_list<std::vector<std::uint8_t>> parts)
 {
@@ -141,7 +145,7 @@ std::uint16_t count_of(const CrunchedScreen& screen)
     return static_cast<std::uint16_t>(screen.bytes[0] | screen.bytes[1] << 8);
 }
 
-}  // namespace
+} // namespace
 
 TEST(RenderCrunched, CodesTable)
 {
@@ -152,33 +156,48 @@ TEST(RenderCrunched, CodesTable)
         Written want;
     };
     const CodeCase cases[] = {
-        {"characters before any colour code are black on black", text("AB"),
+        {"characters before any colour code are black on black",
+         text("AB"),
          {{0, {'A', 0x00}}, {1, {'B', 0x00}}}},
-        {"foreground keeps background and blink", {0x1B, 0x13, 0x02, 0x05, 'A'}, {{0, {'A', 0xB5}}}},
-        {"background keeps foreground and blink", {0x0E, 0x1B, 0x14, 'A', 0x17, 'B'},
+        {"foreground keeps background and blink",
+         {0x1B, 0x13, 0x02, 0x05, 'A'},
+         {{0, {'A', 0xB5}}}},
+        {"background keeps foreground and blink",
+         {0x0E, 0x1B, 0x14, 'A', 0x17, 'B'},
          {{0, {'A', 0xCE}}, {1, {'B', 0xFE}}}},
-        {"two blink codes leave the bit as it was", {0x0E, 0x1B, 0x1B, 'A', 0x1B, 'B'},
+        {"two blink codes leave the bit as it was",
+         {0x0E, 0x1B, 0x1B, 'A', 0x1B, 'B'},
          {{0, {'A', 0x0E}}, {1, {'B', 0x8E}}}},
-        {"a blanks count of 0x18 writes 25 cells, no new line", {0x07, 0x19, 0x18, 'X'},
+        {"a blanks count of 0x18 writes 25 cells, no new line",
+         {0x07, 0x19, 0x18, 'X'},
          run_of(0, 25, ' ', 0x07) + Written{{25, {'X', 0x07}}}},
-        {"0x19 with count 0 writes one blank", {0x07, 0x19, 0x00, 'X'},
+        {"0x19 with count 0 writes one blank",
+         {0x07, 0x19, 0x00, 'X'},
          {{0, {' ', 0x07}}, {1, {'X', 0x07}}}},
-        {"0x1A with count 0 writes one cell", {0x0F, 0x1A, 0x00, '*', 'X'},
+        {"0x1A with count 0 writes one cell",
+         {0x0F, 0x1A, 0x00, '*', 'X'},
          {{0, {'*', 0x0F}}, {1, {'X', 0x0F}}}},
-        {"0x1A with count 255 writes 256 cells", {0x0F, 0x1A, 0xFF, '*', 'X'},
+        {"0x1A with count 255 writes 256 cells",
+         {0x0F, 0x1A, 0xFF, '*', 'X'},
          run_of(0, 256, '*', 0x0F) + Written{{256, {'X', 0x0F}}}},
         {"0x1A repeats any byte, codes and arrows included",
          {0x0A, 0x1A, 0x01, 0x18, 0x1A, 0x00, 0x1B, 0x1A, 0x00, 0x10},
          {{0, {0x18, 0x0A}}, {1, {0x18, 0x0A}}, {2, {0x1B, 0x0A}}, {3, {0x10, 0x0A}}}},
         {"codes 0x1C to 0x1F use one byte and change nothing",
          {0x0C, 'A', 0x1C, 'B', 0x1D, 'C', 0x1E, 'D', 0x1F, 'E'},
-         {{0, {'A', 0x0C}}, {1, {'B', 0x0C}}, {2, {'C', 0x0C}}, {3, {'D', 0x0C}}, {4, {'E', 0x0C}}}},
-        {"a new line goes to the start of the next row", cat({{0x07}, text("ab"), {0x18}, text("c")}),
+         {{0, {'A', 0x0C}},
+          {1, {'B', 0x0C}},
+          {2, {'C', 0x0C}},
+          {3, {'D', 0x0C}},
+          {4, {'E', 0x0C}}}},
+        {"a new line goes to the start of the next row",
+         cat({{0x07}, text("ab"), {0x18}, text("c")}),
          {{0, {'a', 0x07}}, {1, {'b', 0x07}}, {80, {'c', 0x07}}}},
         {"a line of 90 cells runs on; the new line goes below its first row",
          cat({{0x07, 0x1A, 89, 'L', 0x18}, text("N")}),
          run_of(0, 90, 'L', 0x07) + Written{{80, {'N', 0x07}}}},
-        {"characters from 0x80 up are characters", {0x07, 0x80, 0xFF},
+        {"characters from 0x80 up are characters",
+         {0x07, 0x80, 0xFF},
          {{0, {0x80, 0x07}}, {1, {0xFF, 0x07}}}},
         {"a count of 0 draws nothing", {}, {}},
     };
@@ -202,14 +221,19 @@ TEST(RenderCrunched, StopsCleanlyAtTheCountAndAtTheEndOfTheScreen)
     std::vector<std::uint8_t> many_lines(900, 0x18);
     many_lines.push_back('X');
     std::vector<std::uint8_t> last_row = std::vector<std::uint8_t>(24, 0x18);
-    last_row.insert(last_row.end(), {0x07, 0x1A, 0x59, 'W'});  // 90 cells from row 24 on
+    last_row.insert(last_row.end(), {0x07, 0x1A, 0x59, 'W'}); // 90 cells from row 24 on
     const LimitCase cases[] = {
         {"2,048 cells fill the screen and stop", eight_long_runs, -1, run_of(0, 2000, 'Z', 0x07)},
         {"900 new lines do not wrap to the top", many_lines, -1, {}},
         {"a run from row 24 stops at its last cell", last_row, -1, run_of(1920, 80, 'W', 0x07)},
-        {"0x1A with only its count inside the count", {0x07, 'A', 0x1A, 0x03, '*'}, 4,
+        {"0x1A with only its count inside the count",
+         {0x07, 'A', 0x1A, 0x03, '*'},
+         4,
          {{0, {'A', 0x07}}}},
-        {"0x1A with no operand inside the count", {0x07, 'A', 0x1A, 0x03, '*'}, 3, {{0, {'A', 0x07}}}},
+        {"0x1A with no operand inside the count",
+         {0x07, 'A', 0x1A, 0x03, '*'},
+         3,
+         {{0, {'A', 0x07}}}},
         {"0x19 with no operand inside the count", {0x07, 'A', 0x19, 0x03}, 3, {{0, {'A', 0x07}}}},
         {"bytes past the count are not codes", {0x07, 'A', 'B', 'C'}, 2, {{0, {'A', 0x07}}}},
     };
@@ -229,10 +253,9 @@ TEST(HelpScreen, RendersTheCellTableToTheByte)
     for (int i = 0; i < 2000; ++i) {
         if (cell(i) == want[i]) continue;
         if (++wrong <= 10)
-            ADD_FAILURE() << "row " << i / 80 << ", column " << i % 80 << ": "
-                          << int(cell(i).ch) << "/0x" << std::hex << int(cell(i).attr)
-                          << ", want " << std::dec << int(want[i].ch) << "/0x" << std::hex
-                          << int(want[i].attr);
+            ADD_FAILURE() << "row " << i / 80 << ", column " << i % 80 << ": " << int(cell(i).ch)
+                          << "/0x" << std::hex << int(cell(i).attr) << ", want " << std::dec
+                          << int(want[i].ch) << "/0x" << std::hex << int(want[i].attr);
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(count_of(help_screen), 655);
@@ -302,21 +325,22 @@ TEST(ShowHelp, OpenedByAClickStaysWhileHeldClosesOnANewPressAndTheMenuIgnoresTha
         });
     };
     bool text_cursor_hidden = false, help_shown = false, palette_back = false, menu_back = false;
-    ScriptedInput input(
-        *m, {move_at(5, 25, 180), press_at(10, left_button), look(100),
-             call_at(110,
-                     [&](Machine& mm) {
-                         text_cursor_hidden = mm.vga.cursor_row() == 26 && mm.vga.cursor_column() == 39;
-                         help_shown = cell(2 * 80 + 7) == Cell{'S', 0x70};
-                     }),
-             look(250), release_at(300, left_button), look(400), press_at(500, left_button),
-             look(800),
-             call_at(810,
-                     [&](Machine& mm) {
-                         palette_back = dac_is_saved_palette(mm);
-                         menu_back = box_at(19, 51) == 1 && screen_pixel(200, 20) == menu_pixel(200, 20);
-                     }),
-             release_at(900, left_button), stop_at(1000)});
+    ScriptedInput input(*m, {move_at(5, 25, 180), press_at(10, left_button), look(100),
+                             call_at(110,
+                                     [&](Machine& mm) {
+                                         text_cursor_hidden = mm.vga.cursor_row() == 26 &&
+                                                              mm.vga.cursor_column() == 39;
+                                         help_shown = cell(2 * 80 + 7) == Cell{'S', 0x70};
+                                     }),
+                             look(250), release_at(300, left_button), look(400),
+                             press_at(500, left_button), look(800),
+                             call_at(810,
+                                     [&](Machine& mm) {
+                                         palette_back = dac_is_saved_palette(mm);
+                                         menu_back = box_at(19, 51) == 1 &&
+                                                     screen_pixel(200, 20) == menu_pixel(200, 20);
+                                     }),
+                             release_at(900, left_button), stop_at(1000)});
     // The tones: the click as help opens, still in graphics mode; the noise as it closes,
     // still in text mode.
     std::vector<std::uint8_t> mode_at_tone;
@@ -358,7 +382,7 @@ TEST(ShowHelp, AnyButtonPressedAfterTheOpeningOneClosesIt)
     for (const std::uint16_t button : {left_button, right_button, middle_button}) {
         TestMachine m;
         prepare_menu_machine(m);
-        mouse_show();  // as the menu calls it: pointer shown
+        mouse_show(); // as the menu calls it: pointer shown
         ScriptedInput input(*m, {press_at(100, button), release_at(150, button), stop_at(400)});
         show_help();
         EXPECT_GE(m->now(), at_ms(100)) << button;
