@@ -1,12 +1,13 @@
 // platform/devices/camera_pattern.cpp — the built-in camera: a test card with a moving part.
 //
 // Rows   0..63   eight colour bars (white, yellow, cyan, green, magenta, red, blue, black),
-// rows  64..127  a wedge of 64 grey steps, 4 pixels each, step s reading back as raw s,
-// rows 128..191  fine detail: 1-pixel vertical and horizontal lines, a 2-pixel checkerboard
-//                and a zone plate,
-// rows 192..255  an orange ball that bounces across every 4 s of machine time over a
-//                time code: 16 cells giving machine time in 10 ms units, most significant
-//                first, so two captures at least 10 ms apart always differ.
+// rows  64..111  a wedge of 64 grey steps, 4 pixels each, step s reading back as raw s,
+// rows 112..175  an orange ball that bounces across every 4 s of machine time, over a
+//                time code (rows 168..175): 16 cells giving machine time in 10 ms units,
+//                most significant first, so two captures at least 10 ms apart differ,
+// rows 176..255  fine detail: 1-pixel vertical and horizontal lines, a 2-pixel checkerboard
+//                and a zone plate.
+// The moving band lies within rows 56..199, which the live view shows at any scroll.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -21,23 +22,25 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
-constexpr int moving_top = 192;
-constexpr int code_top = 248;  // time code rows 248..255
+constexpr int wedge_top = 64;
+constexpr int moving_top = 112;
+constexpr int code_top = 168;
+constexpr int detail_top = 176;
 constexpr int ball_radius = 22;
-constexpr int ball_centre_y = 220;
+constexpr int ball_centre_y = 140;
 constexpr std::uint64_t bounce_period_clocks = 4ull * pit_input_hz;
 constexpr Rgb moving_ground{40, 48, 72};
 constexpr Rgb ball_colour{255, 160, 0};
 
 Rgb card_pixel(int x, int y)
 {
-    if (y < 64) {
+    if (y < wedge_top) {
         static constexpr Rgb bars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
                                         {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
                                         {0, 0, 255},     {0, 0, 0}};
         return bars[x / 32];
     }
-    if (y < 128) {
+    if (y < moving_top) {
         const int step = x / 4;
         const auto g = static_cast<std::uint8_t>((step << 2) | (step >> 4));
         return {g, g, g};
@@ -51,8 +54,8 @@ Rgb card_pixel(int x, int y)
         g = (((x >> 1) ^ (y >> 1)) & 1) ? 255 : 0;
     } else {
         // Rings that tighten towards the corners, up to one cycle per two pixels.
-        const double dx = x - 223.5, dy = y - 159.5;
-        const double phase = (dx * dx + dy * dy) * (3.14159265358979 / 90.0);
+        const double dx = x - 223.5, dy = y - 215.5;
+        const double phase = (dx * dx + dy * dy) * (3.14159265358979 / 104.0);
         g = static_cast<std::uint8_t>(std::lround(127.5 + 127.5 * std::cos(phase)));
     }
     return {g, g, g};
@@ -62,13 +65,14 @@ class PatternCamera final : public Camera {
 public:
     PatternCamera()
     {
-        for (int y = 0; y < moving_top; ++y)
-            for (int x = 0; x < camera_size; ++x) card_[y * camera_size + x] = card_pixel(x, y);
+        for (int y = 0; y < camera_size; ++y)
+            for (int x = 0; x < camera_size; ++x)
+                if (y < moving_top || y >= detail_top) card_[y * camera_size + x] = card_pixel(x, y);
     }
 
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
-        for (int i = 0; i < moving_top * camera_size; ++i)
+        for (int i = 0; i < camera_size * camera_size; ++i)
             out[i] = through_filter(card_[i].r, card_[i].g, card_[i].b, filter);
 
         const std::uint8_t ground =
@@ -88,7 +92,7 @@ public:
         }
 
         const std::uint64_t code = clock * 100 / pit_input_hz;
-        for (int y = code_top; y < camera_size; ++y) {
+        for (int y = code_top; y < detail_top; ++y) {
             for (int x = 0; x < camera_size; ++x) {
                 const int bit = 15 - x / 16;
                 out[y * camera_size + x] = ((code >> bit) & 1) ? 255 : 0;
@@ -97,7 +101,7 @@ public:
     }
 
 private:
-    std::array<Rgb, moving_top * camera_size> card_{};
+    std::array<Rgb, camera_size * camera_size> card_{};  // the still rows; the moving band is drawn per grab
 };
 
 }  // namespace

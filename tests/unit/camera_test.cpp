@@ -124,7 +124,7 @@ TEST(PatternCamera, GreyWedgeReadsBackAsTheSixtyFourRawSteps)
     auto cam = open_camera("pattern");
     for (const Filter f : all_filters) {
         const CameraFrame fr = grab(*cam, f, 12345);
-        for (const int y : {64, 100, 127})
+        for (const int y : {64, 100, 111})
             for (int x = 0; x < camera_size; ++x)
                 ASSERT_EQ(at(fr, x, y) >> 2, x / 4) << "x " << x << " y " << y;
     }
@@ -157,7 +157,7 @@ TEST(PatternCamera, FineDetailIsOnePixelLines)
 {
     auto cam = open_camera("pattern");
     const CameraFrame fr = grab(*cam);
-    for (int y = 128; y < 192; ++y) {
+    for (int y = 176; y < 256; ++y) {
         for (int x = 0; x < 64; ++x) ASSERT_EQ(at(fr, x, y), x % 2 ? 255 : 0) << x << "," << y;
         for (int x = 64; x < 128; ++x) ASSERT_EQ(at(fr, x, y), y % 2 ? 255 : 0) << x << "," << y;
     }
@@ -174,9 +174,17 @@ TEST(PatternCamera, MovesWithMachineTimeAndOnlyWithIt)
         EXPECT_EQ(grab(*cam, Filter::none, times[i]), frames[i]) << "same time, same picture";
         for (std::size_t j = i + 1; j < frames.size(); ++j)
             EXPECT_NE(frames[i], frames[j]) << times[i] << " vs " << times[j];
-        // The still part of the card stays.
-        EXPECT_TRUE(std::equal(frames[i].begin(), frames[i].begin() + 192 * camera_size,
+        // The still part of the card stays; the moving band is rows 112..175, which the live
+        // view shows at any scroll position (rows 56..199 always are on screen).
+        EXPECT_TRUE(std::equal(frames[i].begin(), frames[i].begin() + 112 * camera_size,
                                frames[0].begin()));
+        EXPECT_TRUE(std::equal(frames[i].begin() + 176 * camera_size, frames[i].end(),
+                               frames[0].begin() + 176 * camera_size));
+        if (i > 0) {
+            EXPECT_FALSE(std::equal(frames[i].begin() + 112 * camera_size,
+                                    frames[i].begin() + 176 * camera_size,
+                                    frames[0].begin() + 112 * camera_size));
+        }
     }
 }
 
