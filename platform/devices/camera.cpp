@@ -15,19 +15,19 @@ bool starts_with(const std::string& s, const char* prefix, std::string& rest)
 
 }  // namespace
 
-std::unique_ptr<Camera> open_camera(const std::string& spec)
+std::unique_ptr<Camera> open_camera(const std::string& source)
 {
     std::string rest;
-    if (spec == "pattern") return make_pattern_camera();
-    if (starts_with(spec, "image:", rest)) {
+    if (source == "pattern") return make_pattern_camera();
+    if (starts_with(source, "image:", rest)) {
         if (rest.empty()) throw CameraError("image: needs a file name");
         return make_image_camera(rest);
     }
-    if (starts_with(spec, "y4m:", rest)) {
+    if (starts_with(source, "y4m:", rest)) {
         if (rest.empty()) throw CameraError("y4m: needs a file name or -");
         return make_y4m_camera(rest);
     }
-    throw CameraError("unknown source '" + spec +
+    throw CameraError("unknown source '" + source +
                       "' (pattern, image:FILE, y4m:FILE, y4m:- or none)");
 }
 

@@ -100,8 +100,7 @@ private:
         for (;;) {
             while (pos_ < bytes_.size() && std::isspace(bytes_[pos_])) ++pos_;
             if (pos_ < bytes_.size() && bytes_[pos_] == '#') {
-                while (pos_ < bytes_.size() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r')
-                    ++pos_;
+                while (pos_ < bytes_.size() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
                 continue;
             }
             break;
@@ -180,7 +179,8 @@ std::unique_ptr<Camera> make_image_camera(const std::string& path)
     if (static_cast<unsigned long long>(size) > max_file_bytes) fail(path, "file too large");
     in.seekg(0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) fail(path, "cannot read");
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        fail(path, "cannot read");
     if (bytes.size() < 2) fail(path, "file is empty or too short");
 
     const bool pnm = bytes[0] == 'P' && std::strchr("2356", bytes[1]) && bytes[1] != 0;

@@ -35,9 +35,8 @@ constexpr Rgb ball_colour{255, 160, 0};
 Rgb card_pixel(int x, int y)
 {
     if (y < wedge_top) {
-        static constexpr Rgb bars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
-                                        {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
-                                        {0, 0, 255},     {0, 0, 0}};
+        static constexpr Rgb bars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                        {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
         return bars[x / 32];
     }
     if (y < moving_top) {
@@ -67,7 +66,8 @@ public:
     {
         for (int y = 0; y < camera_size; ++y)
             for (int x = 0; x < camera_size; ++x)
-                if (y < moving_top || y >= detail_top) card_[y * camera_size + x] = card_pixel(x, y);
+                if (y < moving_top || y >= detail_top)
+                    card_[y * camera_size + x] = card_pixel(x, y);
     }
 
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
@@ -77,12 +77,14 @@ public:
 
         const std::uint8_t ground =
             through_filter(moving_ground.r, moving_ground.g, moving_ground.b, filter);
-        const std::uint8_t ball = through_filter(ball_colour.r, ball_colour.g, ball_colour.b, filter);
+        const std::uint8_t ball =
+            through_filter(ball_colour.r, ball_colour.g, ball_colour.b, filter);
         // The ball's centre runs from x = 22 to x = 233 and back, linearly in time.
         const int span = camera_size - 1 - 2 * ball_radius;
         const std::uint64_t t = clock % bounce_period_clocks;
         const std::uint64_t way = t * 2 * span / bounce_period_clocks;  // 0 .. 2 span - 1
-        const int cx = ball_radius + static_cast<int>(way < std::uint64_t(span) ? way : 2 * span - way);
+        const int cx =
+            ball_radius + static_cast<int>(way < std::uint64_t(span) ? way : 2 * span - way);
         for (int y = moving_top; y < code_top; ++y) {
             for (int x = 0; x < camera_size; ++x) {
                 const int dx = x - cx, dy = y - ball_centre_y;
@@ -101,7 +103,8 @@ public:
     }
 
 private:
-    std::array<Rgb, camera_size * camera_size> card_{};  // the still rows; the moving band is drawn per grab
+    std::array<Rgb, camera_size * camera_size>
+        card_{};  // the still rows; the moving band is drawn per grab
 };
 
 }  // namespace

@@ -90,7 +90,8 @@ Y4mFormat parse_header(const std::string& line, const std::string& name)
         case 'F': {
             const std::size_t colon = val.find(':');
             const auto n = to_number(val.substr(0, colon));
-            const auto d = colon == std::string::npos ? std::nullopt : to_number(val.substr(colon + 1));
+            const auto d =
+                colon == std::string::npos ? std::nullopt : to_number(val.substr(colon + 1));
             if (!n || !d) throw bad("bad frame rate " + tok);
             // 0:0 means unknown; keep the default rather than divide by zero.
             if (*n > 0 && *d > 0) {
@@ -122,9 +123,18 @@ Y4mFormat parse_header(const std::string& line, const std::string& name)
     if (std::uint64_t(f.width) * std::uint64_t(f.height) > (std::uint64_t{1} << 26))
         throw bad("frames larger than 64 megapixels");
     switch (f.chroma) {
-    case Chroma::c420: f.chroma_width = (f.width + 1) / 2; f.chroma_height = (f.height + 1) / 2; break;
-    case Chroma::c422: f.chroma_width = (f.width + 1) / 2; f.chroma_height = f.height; break;
-    case Chroma::c444: f.chroma_width = f.width; f.chroma_height = f.height; break;
+    case Chroma::c420:
+        f.chroma_width = (f.width + 1) / 2;
+        f.chroma_height = (f.height + 1) / 2;
+        break;
+    case Chroma::c422:
+        f.chroma_width = (f.width + 1) / 2;
+        f.chroma_height = f.height;
+        break;
+    case Chroma::c444:
+        f.chroma_width = f.width;
+        f.chroma_height = f.height;
+        break;
     case Chroma::mono: break;
     }
     f.frame_bytes = std::size_t(f.width) * f.height +
@@ -210,7 +220,8 @@ public:
         for (;;) {
             if (pos_ == end_ && !fill()) return std::nullopt;
             const auto* start = &buf_[pos_];
-            const auto* nl = static_cast<const std::uint8_t*>(std::memchr(start, '\n', end_ - pos_));
+            const auto* nl =
+                static_cast<const std::uint8_t*>(std::memchr(start, '\n', end_ - pos_));
             const std::size_t n = nl ? std::size_t(nl - start) : end_ - pos_;
             s.append(reinterpret_cast<const char*>(start), n);
             pos_ += n;
@@ -226,7 +237,7 @@ public:
     bool exact(std::uint8_t* out, std::size_t n)
     {
         if (!out && n > end_ - pos_ && seekable()) {
-            struct stat st{};
+            struct stat st {};
             const std::uint64_t target = tell() + n;
             if (::fstat(fd_, &st) != 0 || target > std::uint64_t(st.st_size)) return false;
             return seek(target);
@@ -321,7 +332,7 @@ public:
     Y4mCamera(int fd, const std::string& name)
     {
         fds_.fd = fd;
-        struct stat st{};
+        struct stat st {};
         live_ = !(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
         if (live_) {
             int p[2];
@@ -342,8 +353,7 @@ public:
         format_ = parse_header(*header, name);
         auto first = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
         if (!read_frame(*reader_, format_, first->data())) {
-            if (reader_->timed_out())
-                throw stream_error(name, "no frame within 15 s");
+            if (reader_->timed_out()) throw stream_error(name, "no frame within 15 s");
             throw stream_error(name, "the stream holds no complete frame");
         }
         newest_ = std::move(first);
@@ -377,8 +387,8 @@ private:
     // last complete frame.
     void play_to(std::uint64_t clock)
     {
-        const auto wanted = static_cast<std::uint64_t>(
-            wide(clock) * format_.rate_num / (wide(format_.rate_den) * pit_input_hz));
+        const auto wanted = static_cast<std::uint64_t>(wide(clock) * format_.rate_num /
+                                                       (wide(format_.rate_den) * pit_input_hz));
         if (ended_ || shown_ >= wanted) return;
         std::vector<std::uint8_t> next(format_.frame_bytes);
         std::optional<std::uint64_t> passed;  // the start of a complete frame only passed over

@@ -37,7 +37,8 @@ void Digitiser::grab(std::uint64_t clock)
 
 bool Digitiser::history_ends_with(std::uint64_t bytes, int count) const
 {
-    const std::uint64_t mask = count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    const std::uint64_t mask =
+        count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
     return (history_ & mask) == bytes;
 }
 

@@ -18,8 +18,7 @@ CentreSquare centre_square(int width, int height);
 void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, CameraFrame& out);
 
 // What the filter passes of one colour: BT.601 luma for none, else that channel.
-constexpr std::uint8_t through_filter(std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                                      Filter filter)
+constexpr std::uint8_t through_filter(std::uint8_t r, std::uint8_t g, std::uint8_t b, Filter filter)
 {
     switch (filter) {
     case Filter::red: return r;

@@ -68,8 +68,8 @@ std::uint8_t at(const CameraFrame& f, int x, int y)
 // A raw PGM of w x h with the grey of each pixel from g(x, y).
 Bytes pgm(int w, int h, const std::function<int(int, int)>& g)
 {
-    const std::string head = "P5\n# made by the test\n" + std::to_string(w) + " " +
-                             std::to_string(h) + "\n255\n";
+    const std::string head =
+        "P5\n# made by the test\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     Bytes b(head.begin(), head.end());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) b.push_back(static_cast<std::uint8_t>(g(x, y)));
@@ -100,18 +100,18 @@ TEST_F(CameraFiles, SourcesThatCannotBeOpenedGiveAOneLineReason)
     const std::string huge_pgm = write("huge.pgm", "P5\n100000 2\n255\n");
     const std::string empty = write("empty.bmp", "");
     const std::string y4m_png = write("png.y4m", "\x89PNG\r\n\x1a\n0000000000000000");
-    for (const std::string& spec :
+    for (const std::string& source :
          {std::string(""), std::string("bogus"), std::string("none"), std::string("Pattern"),
           std::string("image:"), std::string("y4m:"), "image:" + path("missing.png"),
           "y4m:" + path("missing.y4m"), "image:" + dir_.string(), "image:" + junk,
           "image:" + short_pgm, "image:" + bad_maxval, "image:" + huge_pgm, "image:" + empty,
           "y4m:" + y4m_png}) {
         try {
-            open_camera(spec);
-            ADD_FAILURE() << "opened " << spec;
+            open_camera(source);
+            ADD_FAILURE() << "opened " << source;
         } catch (const CameraError& e) {
             const std::string why = e.what();
-            EXPECT_FALSE(why.empty()) << spec;
+            EXPECT_FALSE(why.empty()) << source;
             EXPECT_EQ(why.find('\n'), std::string::npos) << why;
         }
     }
@@ -166,8 +166,12 @@ TEST(PatternCamera, FineDetailIsOnePixelLines)
 TEST(PatternCamera, MovesWithMachineTimeAndOnlyWithIt)
 {
     auto cam = open_camera("pattern");
-    const std::uint64_t times[] = {0, clocks_from_ms(10), clocks_from_ms(500), clocks_from_ms(2000),
-                                   clocks_from_ms(4000), clocks_from_ms(60'000)};
+    const std::uint64_t times[] = {0,
+                                   clocks_from_ms(10),
+                                   clocks_from_ms(500),
+                                   clocks_from_ms(2000),
+                                   clocks_from_ms(4000),
+                                   clocks_from_ms(60'000)};
     std::vector<CameraFrame> frames;
     for (const auto t : times) frames.push_back(grab(*cam, Filter::none, t));
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -224,9 +228,8 @@ TEST_F(CameraFiles, AreaScalingWeighsPartlyCoveredPixels)
 {
     // 384 wide: output column k covers source [1.5 k, 1.5 k + 1.5). With black left of
     // x = 193, column 128 covers one black pixel and half a white one: 255 / 3 = 85.
-    auto cam = open_camera("image:" + write("edge.pgm", pgm(384, 384, [](int x, int) {
-                                                return x >= 193 ? 255 : 0;
-                                            })));
+    auto cam = open_camera(
+        "image:" + write("edge.pgm", pgm(384, 384, [](int x, int) { return x >= 193 ? 255 : 0; })));
     const CameraFrame fr = grab(*cam);
     for (const int y : {0, 77, 255}) {
         for (int x = 0; x < 128; ++x) EXPECT_EQ(at(fr, x, y), 0) << x;
@@ -246,14 +249,22 @@ TEST_F(CameraFiles, NetpbmVariantsScaleTheirMaxval)
     };
     const Case cases[] = {
         {"plain grey, maxval 15", "P2 2 2 15\n0 5\n15 10\n", Filter::none, {0, 85, 255, 170}},
-        {"plain colour, red", "P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n", Filter::red,
+        {"plain colour, red",
+         "P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n",
+         Filter::red,
          {255, 0, 0, 10}},
-        {"plain colour, luma", "P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n",
-         Filter::none, {76, 150, 29, 18}},
-        {"raw colour, green", std::string("P6 2 2 255\n\xff\0\0\0\xff\0\0\0\xff\x0a\x14\x1e", 23),
-         Filter::green, {0, 255, 0, 20}},
-        {"raw grey, 16 bits", std::string("P5 2 2 65535\n\0\0\xff\xff\x80\0\x01\0", 21),
-         Filter::none, {0, 255, 128, 1}},
+        {"plain colour, luma",
+         "P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n",
+         Filter::none,
+         {76, 150, 29, 18}},
+        {"raw colour, green",
+         std::string("P6 2 2 255\n\xff\0\0\0\xff\0\0\0\xff\x0a\x14\x1e", 23),
+         Filter::green,
+         {0, 255, 0, 20}},
+        {"raw grey, 16 bits",
+         std::string("P5 2 2 65535\n\0\0\xff\xff\x80\0\x01\0", 21),
+         Filter::none,
+         {0, 255, 128, 1}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -337,8 +348,9 @@ TEST_F(CameraFiles, JpegFromImageMagick)
     for (const Filter f : all_filters) {
         const CameraFrame fr = grab(*cam, f);
         const int v = want[static_cast<int>(f)];
-        EXPECT_TRUE(std::all_of(fr.begin(), fr.end(), [&](std::uint8_t p) { return std::abs(p - v) <= 4; }))
-            << filter_name(f);
+        EXPECT_TRUE(std::all_of(fr.begin(), fr.end(), [&](std::uint8_t p) {
+            return std::abs(p - v) <= 4;
+        })) << filter_name(f);
     }
 }
 
@@ -382,7 +394,8 @@ struct Y4m {
 
 bool all_near(const CameraFrame& f, int v, int tolerance = 0)
 {
-    return std::all_of(f.begin(), f.end(), [&](std::uint8_t p) { return std::abs(p - v) <= tolerance; });
+    return std::all_of(f.begin(), f.end(),
+                       [&](std::uint8_t p) { return std::abs(p - v) <= tolerance; });
 }
 
 // The first machine clock at which `frames` frame periods have passed.
@@ -394,15 +407,15 @@ std::uint64_t frame_time(double frames, int fps = 25)
 TEST_F(CameraFiles, RecordingShowsTheFrameOfEachMachineTimeAndKeepsTheLast)
 {
     const Y4m v{40, 30, "mono"};
-    auto cam = open_camera(
-        "y4m:" + write("three.y4m", v.header() + v.flat(40) + v.flat(120) + v.flat(200)));
+    auto cam = open_camera("y4m:" +
+                           write("three.y4m", v.header() + v.flat(40) + v.flat(120) + v.flat(200)));
     struct Step {
         double at_frames;
         int grey;
     };
     // Time only runs forward in a machine; a later grab at an earlier time stays put.
-    const Step steps[] = {{0, 40}, {0.99, 40}, {1.0, 120}, {1.5, 120}, {2.0, 200},
-                          {3.0, 200}, {2500, 200}, {0, 200}};
+    const Step steps[] = {{0, 40},    {0.99, 40}, {1.0, 120},  {1.5, 120},
+                          {2.0, 200}, {3.0, 200}, {2500, 200}, {0, 200}};
     for (const auto& s : steps)
         EXPECT_TRUE(all_near(grab(*cam, Filter::none, frame_time(s.at_frames)), s.grey))
             << "at frame " << s.at_frames;
@@ -438,8 +451,8 @@ TEST_F(CameraFiles, RecordingPassesOverFramesItNeverShows)
     };
     const std::vector<std::vector<Step>> runs = {
         {{0, 0}, {5.5, 50}, {8, 80}, {9.2, 90}, {500, 90}},
-        {{0, 0}, {500, 90}},   // every frame passed over, then the break: back to the ninth
-        {{3, 30}, {10, 90}},   // the wanted frame is the broken one
+        {{0, 0}, {500, 90}},  // every frame passed over, then the break: back to the ninth
+        {{3, 30}, {10, 90}},  // the wanted frame is the broken one
         {{1e6, 90}, {2e6, 90}},
     };
     for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -479,8 +492,8 @@ TEST_F(CameraFiles, EveryChromaLayoutGivesTheSameColours)
         auto y = [](int x, int) { return x < 32 ? 76 : 29; };
         auto cb = [&](int x, int) { return x * sx < 32 ? 85 : 255; };
         auto cr = [&](int x, int) { return x * sx < 32 ? 255 : 107; };
-        auto cam = open_camera("y4m:" + write("c" + chroma + ".y4m",
-                                              v.header() + v.flat(128) + v.frame(y, cb, cr)));
+        auto cam = open_camera(
+            "y4m:" + write("c" + chroma + ".y4m", v.header() + v.flat(128) + v.frame(y, cb, cr)));
         const CameraFrame red = grab(*cam, Filter::red, frame_time(1));
         const CameraFrame green = grab(*cam, Filter::green, frame_time(1));
         const CameraFrame blue = grab(*cam, Filter::blue, frame_time(1));
@@ -496,8 +509,8 @@ TEST_F(CameraFiles, EveryChromaLayoutGivesTheSameColours)
         }
     }
     const Y4m odd{33, 17, "420"};
-    auto cam = open_camera("y4m:" + write("odd.y4m", odd.header() + odd.flat(10) +
-                                                          odd.flat(76, 85, 255)));
+    auto cam =
+        open_camera("y4m:" + write("odd.y4m", odd.header() + odd.flat(10) + odd.flat(76, 85, 255)));
     EXPECT_TRUE(all_near(grab(*cam, Filter::red, frame_time(1)), 255, 2));
     EXPECT_TRUE(all_near(grab(*cam, Filter::blue, frame_time(1)), 0, 2));
 }
@@ -594,8 +607,14 @@ struct Pipe {
             done += std::size_t(n);
         }
     }
-    void close_write() { if (w >= 0) ::close(w), w = -1; }
-    void close_read() { if (r >= 0) ::close(r), r = -1; }
+    void close_write()
+    {
+        if (w >= 0) ::close(w), w = -1;
+    }
+    void close_read()
+    {
+        if (r >= 0) ::close(r), r = -1;
+    }
 };
 
 TEST(LiveCamera, GrabTakesTheNewestFrameAndABreakKeepsTheLastGood)
@@ -640,7 +659,7 @@ TEST(LiveCamera, WaitsForTheFirstFrameAndCanBeDroppedWhileItsWriterIsSilent)
 TEST(LiveCamera, PipeThatIsNotAStreamIsRefused)
 {
     for (const std::string& bytes : {std::string("P5 2 2 255\n...."), std::string(""),
-                                    std::string("YUV4MPEG2 W4 H4 Cmono\n")}) {
+                                     std::string("YUV4MPEG2 W4 H4 Cmono\n")}) {
         Pipe p;
         p.put(bytes);
         p.close_write();
@@ -673,9 +692,10 @@ TEST(LiveCamera, StandardInputIsTheDashSource)
 TEST(LiveCamera, FramesFromFfmpeg)
 {
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
-    FILE* ff = ::popen("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 "
-                       "-frames:v 10 -f yuv4mpegpipe -pix_fmt yuv420p - 2>/dev/null",
-                       "r");
+    FILE* ff = ::popen(
+        "ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 "
+        "-frames:v 10 -f yuv4mpegpipe -pix_fmt yuv420p - 2>/dev/null",
+        "r");
     ASSERT_NE(ff, nullptr);
     std::unique_ptr<Camera> cam;
     try {

@@ -125,7 +125,8 @@ TEST(Digitiser, ProbeFindsTheStatusLineAtAnyHostSpeed)
     };
     std::vector<Case> cases;
     for (const std::uint64_t step : {0, 1, 3, 59, 60, 61, 5000})
-        for (int before = 0; before < 40; ++before) cases.push_back({step, before, before % 7 == 3});
+        for (int before = 0; before < 40; ++before)
+            cases.push_back({step, before, before % 7 == 3});
     for (const auto& c : cases) {
         FakeCamera cam;
         Digitiser dev(cam);
