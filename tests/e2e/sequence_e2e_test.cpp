@@ -95,15 +95,24 @@ TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
         ASSERT_EQ(file[18 + 3 * i], rgb[3 * i + 2]) << i;
     }
 
-    // The camera's own picture through each filter. Its rows 0 to 191 do not move; the
-    // picture shows frame rows 8 on (view_row 8) from screen column 33 (view_x 33).
+    // The camera's own picture through each filter, where it does not move: pixels that
+    // stay the same in grabs every 97 ms over the first 20 s of machine time, which the
+    // run lies within. The picture shows frame rows 8 on (view_row 8) from screen column
+    // 33 (view_x 33).
     const auto camera = open_camera("pattern");
-    CameraFrame red{}, green{}, blue{};
-    camera->grab(0, Filter::red, red);
-    camera->grab(0, Filter::green, green);
-    camera->grab(0, Filter::blue, blue);
-    int wrong = 0, black_wrong = 0;
-    for (int y = 0; y + 8 < 192; ++y) {
+    const Filter filters[3] = {Filter::red, Filter::green, Filter::blue};
+    CameraFrame still[3], grab;
+    std::vector<bool> moves(256 * 256, false);
+    for (int f = 0; f < 3; ++f) camera->grab(0, filters[f], still[f]);
+    for (std::uint64_t ms = 97; ms < 20'000; ms += 97) {
+        for (int f = 0; f < 3; ++f) {
+            camera->grab(ms * 1'193'182 / 1000, filters[f], grab);
+            for (std::size_t i = 0; i < grab.size(); ++i)
+                if (grab[i] != still[f][i]) moves[i] = true;
+        }
+    }
+    int wrong = 0, black_wrong = 0, compared = 0;
+    for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
             const std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * 320 + x) * 3];
             if (x < 33 || x >= 33 + 256) {
@@ -111,17 +120,20 @@ TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
                 continue;
             }
             const std::size_t at = static_cast<std::size_t>(y + 8) * 256 + (x - 33);
-            const std::uint8_t want[3] = {red[at], green[at], blue[at]};
             for (int k = 0; k < 3; ++k) {
+                if (moves[at]) continue;
+                const std::uint8_t want = still[k][at];
+                ++compared;
                 // Six bits a level, four steps apart: the camera's value with its low two
                 // bits dropped.
-                const int diff = int{want[k]} - int{px[k]};
+                const int diff = int{want} - int{px[k]};
                 if ((diff < 0 || diff > 3 || px[k] % 4 != 0) && ++wrong <= 5)
                     ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": camera "
-                                  << int{want[k]} << ", file " << int{px[k]};
+                                  << int{want} << ", file " << int{px[k]};
             }
         }
     }
+    EXPECT_GT(compared, 3 * 256 * 120) << "most of the picture stands still";
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(black_wrong, 0);
     // The colour bars come out as colours: the yellow bar has red and green but no blue.
