@@ -25,9 +25,12 @@ struct CameraError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// spec: pattern | image:FILE | y4m:FILE | y4m:- ; throws CameraError.
+// source: pattern | image:FILE | y4m:FILE | y4m:- ; throws CameraError.
 // "none" is not a camera: the caller plugs nothing in.
-std::unique_ptr<Camera> open_camera(const std::string& spec);
+// A y4m regular file is a recording played at its frame rate in machine time, its last
+// frame kept at the end (the same run sees the same frames); a pipe, FIFO or standard input
+// is live: read on its own thread, a grab takes the newest complete frame.
+std::unique_ptr<Camera> open_camera(const std::string& source);
 
 bool parse_filter(const std::string& name, Filter& out);
 
