@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -275,6 +278,28 @@ TEST(Digitiser, OtherPortsFloatAndAreIgnored)
     }
     EXPECT_TRUE(cam.grabs.empty());
     EXPECT_EQ(dev.read(digitiser_port, 0), 0x00);  // still idle, not in a readout
+}
+
+TEST(Digitiser, DeliversAStillPictureThroughTheRealCamera)
+{
+    // 512 x 256 grey: the centre square is x 128..383, shown 1:1; the margins are white.
+    const std::string path = ::testing::TempDir() + "digitiser_still.pgm";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "P5 512 256 255\n";
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 512; ++x)
+                f.put(char(x < 128 || x >= 384 ? 255 : (x - 128 + 3 * y) & 0xFF));
+    }
+    auto cam = open_camera("image:" + path);
+    Digitiser dev(*cam);
+    Bus bus{dev};
+    const auto raw = acquire(bus);
+    std::remove(path.c_str());
+    for (int i = 0; i < 65535; ++i) {
+        const int x = i % 256, y = i / 256;
+        ASSERT_EQ(raw[i], ((x + 3 * y) & 0xFF) >> 2) << x << "," << y;
+    }
 }
 
 TEST(Digitiser, SurvivesAnyByteSequenceAndStillAcquires)
