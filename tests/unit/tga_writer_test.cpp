@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "pictures/pcx_writer.h"
 #include "pictures/tga_writer.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
@@ -339,4 +340,33 @@ TEST_F(TgaFixture, IndependentDecodersReadThePicture)
         std::printf("decoded by %s\n", d.name);
     }
     if (decoded < 2) GTEST_SKIP() << "fewer than two TGA decoders installed";
+}
+
+TEST_F(TgaFixture, AfterAPcxSaveTheGreenAndBluePlanesAreThatSavesPictureAndCodes)
+{
+    // The writer takes the planes as it finds them: a PCX save in between has overwritten
+    // compose_buf and encode_buf, and the next TGA shows them as green and blue.
+    bool pcx_written = false;
+    try {
+        pcx_written = write_pcx("GREY.PCX");
+    } catch (const ProgramExit& e) {
+        if (e.code == 99) GTEST_SKIP() << "write_pcx is not built yet";
+        throw;
+    }
+    ASSERT_TRUE(pcx_written);
+    ASSERT_TRUE(write_tga("AFTER.TGA"));
+    const auto data = slurp(file("AFTER.TGA"));
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int c = 0; c < 256; ++c) {
+            const auto at = static_cast<std::uint16_t>((8 + y) * 256 + c);
+            const Rgb want{expected_component(red_stored(8 + y, c)),
+                           component_of(level_of(peek8(app.compose_buf, at))),
+                           component_of(level_of(peek8(app.encode_buf, at)))};
+            wrong += !(file_pixel(data, 33 + c, y) == want);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // compose_buf really holds the composed picture: its white surround at column 0.
+    EXPECT_EQ(peek8(app.compose_buf, 0), 0xFF);
 }
