@@ -111,9 +111,12 @@ void BM_PlainSequenceInProcess(benchmark::State& state)
         machine_s += double(machine.now()) / 1'193'182.0;
         state.ResumeTiming();
     }
-    state.counters["captures_written_per_s"] = benchmark::Counter(written, benchmark::Counter::kIsRate);
-    state.counters["pictures_per_run"] = benchmark::Counter(double(written) / double(state.iterations()));
-    state.counters["machine_s_per_run"] = benchmark::Counter(machine_s / double(state.iterations()));
+    state.counters["captures_written_per_s"] =
+        benchmark::Counter(written, benchmark::Counter::kIsRate);
+    state.counters["pictures_per_run"] =
+        benchmark::Counter(double(written) / double(state.iterations()));
+    state.counters["machine_s_per_run"] =
+        benchmark::Counter(machine_s / double(state.iterations()));
 }
 BENCHMARK(BM_PlainSequenceInProcess)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -123,7 +126,8 @@ fs::path frameget_binary()
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path()) {
         if (fs::exists(dir / "frameget")) return dir / "frameget";
     }
     return {};
@@ -131,7 +135,8 @@ fs::path frameget_binary()
 
 fs::path data_dir(const fs::path& binary)
 {
-    for (fs::path dir = binary.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    for (fs::path dir = binary.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path()) {
         for (const fs::path& candidate : {dir / "data", dir / "main" / "data"})
             if (fs::exists(candidate / "FRAMEGET.MNU")) return candidate;
     }
@@ -167,10 +172,15 @@ void BM_PlainSequenceWholeProgram(benchmark::State& state)
         written += dir.count(".PCX");
         state.ResumeTiming();
     }
-    state.counters["captures_written_per_s"] = benchmark::Counter(written, benchmark::Counter::kIsRate);
-    state.counters["pictures_per_run"] = benchmark::Counter(double(written) / double(state.iterations()));
+    state.counters["captures_written_per_s"] =
+        benchmark::Counter(written, benchmark::Counter::kIsRate);
+    state.counters["pictures_per_run"] =
+        benchmark::Counter(double(written) / double(state.iterations()));
 }
-BENCHMARK(BM_PlainSequenceWholeProgram)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainSequenceWholeProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // ffmpeg's own PCX encoder on a generated 320 x 200 picture, 1,000 files in one run.
 void BM_FfmpegThousandPcx(benchmark::State& state)
@@ -185,8 +195,8 @@ void BM_FfmpegThousandPcx(benchmark::State& state)
         Scratch dir("ffmpeg");
         const std::string command =
             "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x200:rate=25 -frames:v " +
-            std::to_string(pictures) + " -pix_fmt gray -c:v pcx '" + (dir.path / "F%03d.PCX").string() +
-            "'";
+            std::to_string(pictures) + " -pix_fmt gray -c:v pcx '" +
+            (dir.path / "F%03d.PCX").string() + "'";
         state.ResumeTiming();
         const int status = std::system(command.c_str());
         state.PauseTiming();
@@ -194,9 +204,11 @@ void BM_FfmpegThousandPcx(benchmark::State& state)
         written += dir.count(".PCX");
         state.ResumeTiming();
     }
-    state.counters["files_written_per_s"] = benchmark::Counter(written, benchmark::Counter::kIsRate);
-    state.counters["pictures_per_run"] = benchmark::Counter(double(written) / double(state.iterations()));
+    state.counters["files_written_per_s"] =
+        benchmark::Counter(written, benchmark::Counter::kIsRate);
+    state.counters["pictures_per_run"] =
+        benchmark::Counter(double(written) / double(state.iterations()));
 }
 BENCHMARK(BM_FfmpegThousandPcx)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -17,8 +17,8 @@ constexpr std::uint16_t stage_threshold = 63615;
 
 // No ID, no colour map, uncompressed true-colour, origin (1, 1), 320 x 200, 24 bits,
 // top row first.
-const std::uint8_t tga_header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 0,
-                                     0x40, 0x01, 0xC8, 0x00, 24, 0x20};
+const std::uint8_t tga_header[18] = {0, 0, 2, 0,    0,    0,    0,    0,  1,
+                                     0, 1, 0, 0x40, 0x01, 0xC8, 0x00, 24, 0x20};
 
 bool write_failed(const WriteResult& r)
 {
@@ -32,7 +32,7 @@ bool abandon_file()
     return show_save_error();
 }
 
-}  // namespace
+} // namespace
 
 // Level 0 to 63 at four steps a level, the grey ramp's scale: 0 to 252.
 std::uint8_t component_of(std::uint16_t level)

@@ -25,8 +25,9 @@ bool have_data_files()
            fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.GLB");
 }
 
-#define NEED_DATA_FILES()                                                                       \
-    if (!have_data_files()) GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet"
+#define NEED_DATA_FILES()                                                                          \
+    if (!have_data_files())                                                                        \
+    GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet"
 
 std::vector<std::uint8_t> slurp(const fs::path& path)
 {
@@ -62,7 +63,7 @@ const char* const select_sequence = "click left 24 72\n";
 const char* const turn_rgb_on = "click left 24 93\n";
 const char* const click_save = "click left 183 56\n";
 
-}  // namespace
+} // namespace
 
 TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
 {
@@ -79,7 +80,8 @@ TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
                                "filter green\nkey space\nwait 1s\n"
                                "filter blue\nkey space\nwait 1s\n"
                                "key esc\nwait 1s\n" +
-                               click_save + "wait 300ms\ntype rgb\nkey enter\nwait 1s\n"
+                               click_save +
+                               "wait 300ms\ntype rgb\nkey enter\nwait 1s\n"
                                "key esc\nwait 2s\n";
     const FramegetRun run = run_frameget_script(dir, script);
     ASSERT_EQ(run.status, 0) << run.stderr_text;
@@ -148,7 +150,8 @@ TEST(SequenceE2E, AThousandPlainPicturesThenTheNextCaptureEndsTheSequence)
     NEED_DATA_FILES();
     ScratchDir dir;
     std::ostringstream script;
-    script << "wait 500ms\n" << select_sequence << "key space\nwait 300ms\n"
+    script << "wait 500ms\n"
+           << select_sequence << "key space\nwait 300ms\n"
            << "type abcde\nkey enter\nwait 1s\n";
     // 1001 captures: 000 to 999 written, then the one shown as 1000 ends the sequence.
     for (int i = 0; i < 1001; ++i) script << "key space\nwait 150ms\n";

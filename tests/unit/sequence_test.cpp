@@ -59,7 +59,10 @@ public:
         last_ = value;
     }
     static std::uint8_t raw_of(int capture) { return static_cast<std::uint8_t>(capture % 64); }
-    static std::uint8_t stored_of(int capture) { return static_cast<std::uint8_t>(0x50 - raw_of(capture)); }
+    static std::uint8_t stored_of(int capture)
+    {
+        return static_cast<std::uint8_t>(0x50 - raw_of(capture));
+    }
 
 private:
     bool level_ = false, readout_ = false;
@@ -94,25 +97,35 @@ std::vector<std::string> sounds_of(const std::vector<SpeakerEvent>& events)
                                              1'590, 1'491, 1'403, 1'325, 1'255};
     const std::vector<std::uint32_t> error = {1'325, 2'651};
     auto at = [&](std::size_t i, const std::vector<std::uint32_t>& p) {
-        return i + p.size() <= d.size() && std::equal(p.begin(), p.end(), d.begin() + static_cast<std::ptrdiff_t>(i));
+        return i + p.size() <= d.size() &&
+               std::equal(p.begin(), p.end(), d.begin() + static_cast<std::ptrdiff_t>(i));
     };
     std::vector<std::string> names;
     for (std::size_t i = 0; i < d.size();) {
-        if (at(i, sweep)) names.push_back("sweep"), i += sweep.size();
-        else if (at(i, bump)) names.push_back("bump"), i += bump.size();
-        else if (at(i, error)) names.push_back("error"), i += error.size();
-        else if (d[i] == 596) names.push_back("click"), i += 1;
-        else if (d[i] == 3'977) names.push_back("full"), i += 1;
+        if (at(i, sweep))
+            names.push_back("sweep"), i += sweep.size();
+        else if (at(i, bump))
+            names.push_back("bump"), i += bump.size();
+        else if (at(i, error))
+            names.push_back("error"), i += error.size();
+        else if (d[i] == 596)
+            names.push_back("click"), i += 1;
+        else if (d[i] == 3'977)
+            names.push_back("full"), i += 1;
         else if (i + 30 <= d.size() && std::all_of(d.begin() + static_cast<std::ptrdiff_t>(i),
                                                    d.begin() + static_cast<std::ptrdiff_t>(i + 30),
                                                    [](std::uint32_t v) { return v == 65'536; }))
             names.push_back("noise"), i += 30;
-        else names.push_back("?"), i += 1;
+        else
+            names.push_back("?"), i += 1;
     }
     return names;
 }
 
-std::vector<std::string> repeat(const std::string& name, int n) { return std::vector<std::string>(n, name); }
+std::vector<std::string> repeat(const std::string& name, int n)
+{
+    return std::vector<std::string>(n, name);
+}
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -151,8 +164,8 @@ std::vector<std::uint8_t> screen_rows(std::uint16_t surface, std::uint16_t y)
 
 // The counter as it should look: digits in white with one pixel between, at x on row y, over
 // the backdrop; drawn on a spare surface (menu_buf) and cut out the same way.
-std::vector<std::uint8_t> expected_counter(std::uint16_t sprite_x, std::uint16_t y,
-                                           std::uint16_t x, const char* digits,
+std::vector<std::uint8_t> expected_counter(std::uint16_t sprite_x, std::uint16_t y, std::uint16_t x,
+                                           const char* digits,
                                            const std::vector<std::uint8_t>& around)
 {
     const std::uint16_t spare = app.menu_buf;
@@ -174,7 +187,7 @@ struct SequenceFixture : ::testing::Test {
     TestMachine m;
     FastDigitiser digitiser;
     PollScript script;
-    std::deque<BiosKey> keys;  // fed one at a time, each when the buffer is empty
+    std::deque<BiosKey> keys; // fed one at a time, each when the buffer is empty
 
     void SetUp() override
     {
@@ -183,7 +196,7 @@ struct SequenceFixture : ::testing::Test {
         m->plug_digitiser(&digitiser);
         m->attach_frontend(&script);
         app.capture_mode = 1;
-        app.click_latch = 1;  // as the capture request leaves it
+        app.click_latch = 1; // as the capture request leaves it
         std::copy_n("CAT", 4, app.seq_prefix);
     }
     void TearDown() override { m->attach_frontend(nullptr); }
@@ -203,26 +216,30 @@ struct SequenceFixture : ::testing::Test {
     std::set<std::string> files_written() const
     {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(m.dir())) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(m.dir()))
+            names.insert(e.path().filename().string());
         return names;
     }
     std::vector<std::string> sounds() { return sounds_of(m->speaker.all()); }
 };
 
 // Runs a program routine; one that still stops at a stand-in of another area skips.
-#define RUN_OR_SKIP(call)                                                                    \
-    try {                                                                                   \
-        call;                                                                               \
-    } catch (const ProgramExit& e) {                                                        \
-        if (e.code == 99) GTEST_SKIP() << "not built yet: " << m->dos_output;                 \
-        throw;                                                                              \
+#define RUN_OR_SKIP(call)                                                                          \
+    try {                                                                                          \
+        call;                                                                                      \
+    } catch (const ProgramExit& e) {                                                               \
+        if (e.code == 99) GTEST_SKIP() << "not built yet: " << m->dos_output;                      \
+        throw;                                                                                     \
     }
 
 // A PCX picture of a frame with one stored value everywhere, boost 1 and view_x 33: the
 // first picture run of every row is 0xFF and the value shown (stored - 1).
-std::uint8_t pcx_shown_value(const std::vector<std::uint8_t>& pcx) { return pcx.size() > 131 ? pcx[131] : 0; }
+std::uint8_t pcx_shown_value(const std::vector<std::uint8_t>& pcx)
+{
+    return pcx.size() > 131 ? pcx[131] : 0;
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
 {
@@ -231,7 +248,8 @@ TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
         if (!m->mouse.visible() || !pointer_is(busy_pointer)) trouble.push_back("capture pointer");
     };
     script.step = [&] {
-        if (!m->mouse.visible() || !pointer_is(sequence_pointer)) trouble.push_back("waiting pointer");
+        if (!m->mouse.visible() || !pointer_is(sequence_pointer))
+            trouble.push_back("waiting pointer");
         feed_keys();
     };
     type(scan_space, ' ', 2);
@@ -320,13 +338,14 @@ TEST_F(SequenceFixture, ASecondSequenceStartsAgainAt000AndOverwrites)
     EXPECT_EQ(app.seq_counter, 2);
     EXPECT_EQ(files_written(), (std::set<std::string>{"CAT000.PCX", "CAT001.PCX", "CAT002.PCX"}));
     EXPECT_EQ(pcx_shown_value(slurp(file("CAT000.PCX"))), FastDigitiser::stored_of(first_run) - 1);
-    EXPECT_EQ(pcx_shown_value(slurp(file("CAT001.PCX"))), FastDigitiser::stored_of(first_run + 1) - 1);
+    EXPECT_EQ(pcx_shown_value(slurp(file("CAT001.PCX"))),
+              FastDigitiser::stored_of(first_run + 1) - 1);
     EXPECT_EQ(pcx_shown_value(slurp(file("CAT002.PCX"))), FastDigitiser::stored_of(2) - 1);
 }
 
 TEST_F(SequenceFixture, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
 {
-    m->files.faults().fail_write_number = 0;  // the header of CAT000.PCX
+    m->files.faults().fail_write_number = 0; // the header of CAT000.PCX
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ');
     type(scan_esc, 0x1B);
@@ -369,7 +388,8 @@ std::vector<KeyOutcome> run_keys(SequenceFixture& f, const std::vector<KeyCase>&
         // Outcomes are recorded only once the last key was taken and has run: one poll later.
         if (waiting_for_outcome) {
             auto all = f.m->speaker.all();
-            std::vector<SpeakerEvent> since(all.begin() + static_cast<std::ptrdiff_t>(events_before), all.end());
+            std::vector<SpeakerEvent> since(
+                all.begin() + static_cast<std::ptrdiff_t>(events_before), all.end());
             out.push_back({app.view_row, app.view_x, app.boost,
                            peek8(graphics_screen, marker_at) != marker, sounds_of(since)});
             waiting_for_outcome = false;
@@ -394,16 +414,11 @@ TEST_F(SequenceFixture, PlainWaitingTakesOnlyCursorUpAndDown)
 {
     // view_x 33 and boost 1 throughout; down at 56 bumps and still redraws.
     const std::vector<KeyCase> cases = {
-        {scan_left, 20, 20, 33, 1, false, {}},
-        {scan_right, 20, 20, 33, 1, false, {}},
-        {scan_kp_minus, 20, 20, 33, 1, false, {}},
-        {scan_kp_plus, 20, 20, 33, 1, false, {}},
-        {scan_minus, 20, 20, 33, 1, false, {}},
-        {scan_up, 20, 19, 33, 1, true, {}},
-        {scan_down, 20, 21, 33, 1, true, {}},
-        {scan_up, 0, 0, 33, 1, false, {"bump"}},
-        {scan_down, 55, 56, 33, 1, true, {}},
-        {scan_down, 56, 56, 33, 1, true, {"bump"}},
+        {scan_left, 20, 20, 33, 1, false, {}},     {scan_right, 20, 20, 33, 1, false, {}},
+        {scan_kp_minus, 20, 20, 33, 1, false, {}}, {scan_kp_plus, 20, 20, 33, 1, false, {}},
+        {scan_minus, 20, 20, 33, 1, false, {}},    {scan_up, 20, 19, 33, 1, true, {}},
+        {scan_down, 20, 21, 33, 1, true, {}},      {scan_up, 0, 0, 33, 1, false, {"bump"}},
+        {scan_down, 55, 56, 33, 1, true, {}},      {scan_down, 56, 56, 33, 1, true, {"bump"}},
     };
     std::vector<KeyOutcome> out;
     [&] { RUN_OR_SKIP(out = run_keys(*this, cases, [] { run_sequence(); })); }();
@@ -425,15 +440,11 @@ TEST_F(SequenceFixture, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
     app.rgb_mode = 1;
     // Three go keys for the passes of the first set; then the key cases in the waiting state.
     const std::vector<KeyCase> cases = {
-        {scan_space, 20, 20, 33, 1, true, {"noise"}},  // pass 1's go
-        {scan_space, 20, 20, 33, 1, true, {"noise"}},
-        {scan_space, 20, 20, 33, 1, true, {"noise"}},
-        {scan_up, 20, 20, 33, 1, false, {}},
-        {scan_down, 20, 20, 33, 1, false, {}},
-        {scan_left, 20, 20, 33, 1, false, {}},
-        {scan_right, 20, 20, 33, 1, false, {}},
-        {scan_kp_minus, 20, 20, 33, 1, false, {}},
-        {scan_kp_plus, 20, 20, 33, 1, false, {}},
+        {scan_space, 20, 20, 33, 1, true, {"noise"}}, // pass 1's go
+        {scan_space, 20, 20, 33, 1, true, {"noise"}}, {scan_space, 20, 20, 33, 1, true, {"noise"}},
+        {scan_up, 20, 20, 33, 1, false, {}},          {scan_down, 20, 20, 33, 1, false, {}},
+        {scan_left, 20, 20, 33, 1, false, {}},        {scan_right, 20, 20, 33, 1, false, {}},
+        {scan_kp_minus, 20, 20, 33, 1, false, {}},    {scan_kp_plus, 20, 20, 33, 1, false, {}},
     };
     std::vector<KeyOutcome> out;
     [&] { RUN_OR_SKIP(out = run_keys(*this, cases, [] { run_sequence(); })); }();
@@ -459,12 +470,13 @@ TEST_F(SequenceFixture, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
         if (!m->mouse.visible() || !pointer_is(busy_pointer)) trouble.push_back("pass pointer");
     };
     script.step = [&] {
-        if (!m->mouse.visible() || !pointer_is(sequence_pointer)) trouble.push_back("prompt pointer");
+        if (!m->mouse.visible() || !pointer_is(sequence_pointer))
+            trouble.push_back("prompt pointer");
         feed_keys();
     };
-    type(scan_space, ' ', 3);  // set 0
-    type(scan_space, ' ');     // go after the written set
-    type(scan_space, ' ', 3);  // set 1
+    type(scan_space, ' ', 3); // set 0
+    type(scan_space, ' ');    // go after the written set
+    type(scan_space, ' ', 3); // set 1
     // Right button in the waiting state cancels, silently too.
     int polls_after = 0;
     auto feed = script.step;
@@ -498,18 +510,21 @@ TEST_F(SequenceFixture, ColourSequenceWrites000To998AndEndsSilentlyAfterTheSetSh
     std::set<std::string> written;
     digitiser.on_start = [&](int capture) {
         // Keep the scratch directory small: note and remove each picture once it is there.
-        for (const auto& e : fs::directory_iterator(m.dir())) written.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(m.dir()))
+            written.insert(e.path().filename().string());
         for (const auto& name : written) fs::remove(file(name));
         if (capture % 3 != 0 || !want_x.count(capture / 3)) return;
         const int set = capture / 3;
         seen[set] = screen_rows(graphics_screen, 112);
-        want[set] = expected_counter(59, 112, want_x.at(set), std::to_string(set).c_str(), seen[set]);
+        want[set] =
+            expected_counter(59, 112, want_x.at(set), std::to_string(set).c_str(), seen[set]);
     };
     script.step = [&] {
         if (m->keyboard.size() == 0) m->keyboard.push({scan_space, ' '});
     };
     RUN_OR_SKIP(run_sequence());
-    for (const auto& e : fs::directory_iterator(m.dir())) written.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(m.dir()))
+        written.insert(e.path().filename().string());
 
     EXPECT_EQ(digitiser.captures, 3000);
     EXPECT_EQ(app.seq_counter, 1000);
@@ -533,7 +548,7 @@ TEST_F(SequenceFixture, CancelAtAColourPromptOfASequenceSweepsTwiceAndWritesNoth
     app.rgb_mode = 1;
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
-    type(scan_esc, 0x1B);  // at the blue prompt
+    type(scan_esc, 0x1B); // at the blue prompt
     RUN_OR_SKIP(run_sequence());
     EXPECT_TRUE(files_written().empty());
     EXPECT_EQ(sounds(), repeat("noise", 2) + repeat("sweep", 2));
@@ -545,7 +560,10 @@ TEST_F(SequenceFixture, ColourPassesFillTheirPlanesInOrderBehindTheirPrompts)
 {
     app.capture_mode = 0;
     app.rgb_mode = 1;
-    struct Prompt { std::uint8_t box, sprite; std::uint16_t sprite_x; };
+    struct Prompt {
+        std::uint8_t box, sprite;
+        std::uint16_t sprite_x;
+    };
     const Prompt prompts[] = {{9, 9, 42}, {10, 10, 32}, {8, 11, 36}};
     std::vector<std::string> trouble;
     int prompt = 0;
@@ -554,14 +572,19 @@ TEST_F(SequenceFixture, ColourPassesFillTheirPlanesInOrderBehindTheirPrompts)
         if (prompt < 3) {
             const Prompt& p = prompts[prompt];
             // The box from (25, 24) to (158, 72), the prompt sprite at (x, 45) on it.
-            const auto at = [](int x, int y) { return peek8(graphics_screen, static_cast<std::uint16_t>(y * 320 + x)); };
+            const auto at = [](int x, int y) {
+                return peek8(graphics_screen, static_cast<std::uint16_t>(y * 320 + x));
+            };
             if (at(25, 24) != p.box || at(158, 72) != p.box || at(25, 72) != p.box ||
                 at(158, 24) != p.box)
                 trouble.push_back("box of prompt " + std::to_string(prompt));
-            if (at(24, 24) == p.box || at(159, 72) == p.box || at(25, 23) == p.box || at(25, 73) == p.box)
+            if (at(24, 24) == p.box || at(159, 72) == p.box || at(25, 23) == p.box ||
+                at(25, 73) == p.box)
                 trouble.push_back("box of prompt " + std::to_string(prompt) + " too large");
-            if (at(p.sprite_x, 45) != 0xE0 + p.sprite) trouble.push_back("sprite of prompt " + std::to_string(prompt));
-            if (!m->mouse.visible() || !pointer_is(single_pointer)) trouble.push_back("prompt pointer");
+            if (at(p.sprite_x, 45) != 0xE0 + p.sprite)
+                trouble.push_back("sprite of prompt " + std::to_string(prompt));
+            if (!m->mouse.visible() || !pointer_is(single_pointer))
+                trouble.push_back("prompt pointer");
         }
         ++prompt;
         m->keyboard.push({scan_space, ' '});
@@ -594,7 +617,7 @@ TEST_F(SequenceFixture, CancelAtTheGreenPromptInSingleModeSweepsTwiceAndKeepsThe
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
     type(scan_esc, 0x1B);
-    mouse_show();  // as the menu leaves it
+    mouse_show(); // as the menu leaves it
     RUN_OR_SKIP(enter_capture_mode());
     EXPECT_EQ(digitiser.captures, 1);
     EXPECT_EQ(peek8(app.frame_buf, 0), FastDigitiser::stored_of(0));
@@ -611,7 +634,7 @@ TEST_F(SequenceFixture, WaitGoOrCancelTakesButtonsUnderTheLatchAndOnlySpaceAndEs
     struct Case {
         const char* what;
         std::uint16_t latch;
-        std::vector<std::uint16_t> buttons;  // one entry per mouse poll, then none down
+        std::vector<std::uint16_t> buttons; // one entry per mouse poll, then none down
         std::vector<BiosKey> keys;
         bool go;
     };
@@ -619,8 +642,16 @@ TEST_F(SequenceFixture, WaitGoOrCancelTakesButtonsUnderTheLatchAndOnlySpaceAndEs
         {"left goes", 0, {left_button}, {}, true},
         {"right cancels", 0, {right_button}, {}, false},
         {"both go", 0, {left_button | right_button}, {}, true},
-        {"a held left with the latch set waits for a key", 1, {left_button, left_button}, {{scan_esc, 0x1B}}, false},
-        {"other keys are dropped", 1, {}, {{scan_enter, 0x0D}, {0x1E, 'a'}, {scan_up, 0}, {scan_space, ' '}}, true},
+        {"a held left with the latch set waits for a key",
+         1,
+         {left_button, left_button},
+         {{scan_esc, 0x1B}},
+         false},
+        {"other keys are dropped",
+         1,
+         {},
+         {{scan_enter, 0x0D}, {0x1E, 'a'}, {scan_up, 0}, {scan_space, ' '}},
+         true},
         {"Esc cancels", 0, {}, {{scan_esc, 0x1B}}, false},
     };
     for (const auto& c : cases) {
@@ -657,7 +688,7 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
 {
     struct Case {
         const char* typed;
-        bool enter;  // Enter at the end, else Esc
+        bool enter; // Enter at the end, else Esc
         bool accepted;
         const char* prefix;
         std::vector<std::string> sounds;
@@ -665,7 +696,7 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
     const Case cases[] = {
         {"cat", true, true, "CAT", {"click"}},
         {"abcdefg", true, true, "ABCDE", {"full", "full", "click"}},
-        {"", true, false, "ABCDE", {"sweep"}},  // Enter on an empty field cancels
+        {"", true, false, "ABCDE", {"sweep"}}, // Enter on an empty field cancels
         {"xy", false, false, "ABCDE", {"sweep"}},
     };
     for (const auto& c : cases) {
@@ -681,7 +712,9 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
         EXPECT_EQ(accepted, c.accepted) << c.typed;
         EXPECT_STREQ(app.seq_prefix, c.prefix) << c.typed;
         const auto all = m->speaker.all();
-        EXPECT_EQ(sounds_of({all.begin() + static_cast<std::ptrdiff_t>(events_before), all.end()}), c.sounds) << c.typed;
+        EXPECT_EQ(sounds_of({all.begin() + static_cast<std::ptrdiff_t>(events_before), all.end()}),
+                  c.sounds)
+            << c.typed;
         // Sprites 1 at (178, 51) and 3 at (129, 92); sprite 8 at (133, 96) only on cancel.
         EXPECT_EQ(peek8(graphics_screen, 51 * 320 + 178), 0xE1) << c.typed;
         EXPECT_EQ(peek8(graphics_screen, 92 * 320 + 129), 0xE3) << c.typed;

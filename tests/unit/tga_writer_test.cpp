@@ -34,12 +34,24 @@ std::vector<std::uint8_t> slurp(const fs::path& path)
 }
 
 // Distinct stored values per plane so that a swapped plane or a misplaced row shows.
-std::uint8_t red_stored(int row, int col) { return static_cast<std::uint8_t>(0x11 + (row + 3 * col) % 64); }
-std::uint8_t green_stored(int row, int col) { return static_cast<std::uint8_t>(0x50 - (row * 7 + col) % 64); }
-std::uint8_t blue_stored(int row, int col) { return static_cast<std::uint8_t>(0x11 + (row ^ col) % 64); }
+std::uint8_t red_stored(int row, int col)
+{
+    return static_cast<std::uint8_t>(0x11 + (row + 3 * col) % 64);
+}
+std::uint8_t green_stored(int row, int col)
+{
+    return static_cast<std::uint8_t>(0x50 - (row * 7 + col) % 64);
+}
+std::uint8_t blue_stored(int row, int col)
+{
+    return static_cast<std::uint8_t>(0x11 + (row ^ col) % 64);
+}
 
 // The component a stored value in 0x11..0x50 should give: its raw level, four steps apart.
-std::uint8_t expected_component(std::uint8_t stored) { return static_cast<std::uint8_t>((0x50 - stored) * 4); }
+std::uint8_t expected_component(std::uint8_t stored)
+{
+    return static_cast<std::uint8_t>((0x50 - stored) * 4);
+}
 
 void fill_planes()
 {
@@ -85,13 +97,13 @@ void give_sprite_7()
 }
 
 // Runs the writer; a failure feedback that is not built yet skips the test.
-#define WRITE_TGA_OR_SKIP(result, name)                                                          \
-    bool result = false;                                                                        \
-    try {                                                                                       \
-        result = write_tga(name);                                                               \
-    } catch (const ProgramExit& e) {                                                            \
-        if (e.code == 99) GTEST_SKIP() << "show_save_error is not built yet";                    \
-        throw;                                                                                  \
+#define WRITE_TGA_OR_SKIP(result, name)                                                            \
+    bool result = false;                                                                           \
+    try {                                                                                          \
+        result = write_tga(name);                                                                  \
+    } catch (const ProgramExit& e) {                                                               \
+        if (e.code == 99) GTEST_SKIP() << "show_save_error is not built yet";                      \
+        throw;                                                                                     \
     }
 
 struct TgaFixture : ::testing::Test {
@@ -136,7 +148,7 @@ bool have_tool(const std::string& check)
     return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ComponentOf, FourStepsALevelAndNeverFalling)
 {
@@ -150,18 +162,29 @@ TEST(ComponentOf, FourStepsALevelAndNeverFalling)
 
 TEST(LevelOf, StoredValuesAndBytesOutsideTheirRange)
 {
-    struct Case { std::uint8_t stored; std::uint16_t level; };
-    const Case cases[] = {{0x50, 0}, {0x4F, 1}, {0x30, 0x20}, {0x11, 63},
+    struct Case {
+        std::uint8_t stored;
+        std::uint16_t level;
+    };
+    const Case cases[] = {{0x50, 0},
+                          {0x4F, 1},
+                          {0x30, 0x20},
+                          {0x11, 63},
                           // only a plane's unwritten last byte can lie outside 0x11..0x50
-                          {0x10, 63}, {0x00, 63}, {0x51, 0}, {0xFF, 0}};
+                          {0x10, 63},
+                          {0x00, 63},
+                          {0x51, 0},
+                          {0xFF, 0}};
     for (const auto& c : cases) EXPECT_EQ(level_of(c.stored), c.level) << int{c.stored};
 }
 
 TEST_F(TgaFixture, HeaderAndSizeAreTheSameForEverySetting)
 {
-    const std::array<std::uint8_t, 18> header = {0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 0,
-                                                 0x40, 0x01, 0xC8, 0x00, 24, 0x20};
-    struct Setting { std::uint16_t view_x, view_row, rotate, boost; };
+    const std::array<std::uint8_t, 18> header = {0, 0, 2, 0,    0,    0,    0,    0,  1,
+                                                 0, 1, 0, 0x40, 0x01, 0xC8, 0x00, 24, 0x20};
+    struct Setting {
+        std::uint16_t view_x, view_row, rotate, boost;
+    };
     const Setting settings[] = {{0, 0, 0, 1}, {33, 8, 0, 1}, {64, 56, 1, 32}, {17, 23, 0, 5}};
     for (const auto& s : settings) {
         app.view_x = s.view_x;
@@ -178,7 +201,9 @@ TEST_F(TgaFixture, HeaderAndSizeAreTheSameForEverySetting)
 
 TEST_F(TgaFixture, WindowPlacedWhereTheColourLiveViewShowsIt)
 {
-    struct Place { std::uint16_t view_x, view_row; };
+    struct Place {
+        std::uint16_t view_x, view_row;
+    };
     const Place places[] = {{0, 0}, {33, 0}, {64, 0}, {0, 56}, {33, 56}, {64, 56}, {33, 8}};
     for (const auto& p : places) {
         app.view_x = p.view_x;
@@ -218,15 +243,16 @@ TEST_F(TgaFixture, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
     mem_fill(app.encode_buf, 0, 0x50, 65536);
     ASSERT_TRUE(write_tga("DARK.TGA"));
     const auto black = slurp(file("DARK.TGA"));
-    EXPECT_TRUE(std::all_of(black.begin() + 18, black.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(black.begin() + 18, black.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(TgaFixture, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
 {
     // Bytes an acquisition never writes; they clamp to the nearest stored value.
-    poke8(app.frame_buf, 0xFFFF, 0x00);    // as 0x11: level 63
-    poke8(app.compose_buf, 0xFFFF, 0xFF);  // as 0x50: level 0
-    poke8(app.encode_buf, 0xFFFF, 0x2A);   // in range: level 0x26
+    poke8(app.frame_buf, 0xFFFF, 0x00);   // as 0x11: level 63
+    poke8(app.compose_buf, 0xFFFF, 0xFF); // as 0x50: level 0
+    poke8(app.encode_buf, 0xFFFF, 0x2A);  // in range: level 0x26
     app.view_row = 56;
     app.view_x = 64;
     ASSERT_TRUE(write_tga("LAST.TGA"));
@@ -270,7 +296,10 @@ TEST_F(TgaFixture, ACreateThatFailsWritesNoFile)
 TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndKeepsWhatWasWritten)
 {
     give_sprite_7();
-    struct Case { int failing_write; std::uintmax_t size_left; };
+    struct Case {
+        int failing_write;
+        std::uintmax_t size_left;
+    };
     // Write 0 is the header; 1 to 3 are the pixel writes.
     const Case cases[] = {{0, 0}, {1, 18}, {2, 18 + 64'320}, {3, 18 + 2 * 64'320}};
     for (const auto& c : cases) {
@@ -309,13 +338,17 @@ TEST_F(TgaFixture, IndependentDecodersReadThePicture)
     app.view_row = 8;
     ASSERT_TRUE(write_tga("DECODE.TGA"));
     const std::string path = file("DECODE.TGA").string();
-    struct Decoder { const char* name; std::string check, command; };
+    struct Decoder {
+        const char* name;
+        std::string check, command;
+    };
     const Decoder decoders[] = {
         {"netpbm tgatoppm", "command -v tgatoppm", "tgatoppm '" + path + "' 2>/dev/null"},
         // The system's Python, which carries PIL, may not be the first python3 on the path.
         {"Python PIL", "/usr/bin/python3 -c 'import PIL'",
          "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-         "Image.open(sys.argv[1]).convert('RGB').save(sys.stdout.buffer, 'PPM')\" '" + path + "'"},
+         "Image.open(sys.argv[1]).convert('RGB').save(sys.stdout.buffer, 'PPM')\" '" +
+             path + "'"},
         {"ImageMagick", "command -v convert", "convert '" + path + "' ppm:- 2>/dev/null"},
     };
     int decoded = 0;
