@@ -66,10 +66,12 @@ void close_box(Canvas& c, int x, int y, bool pressed)
     c.fill(x, y, x + 11, y + 8, face);
     c.frame(x, y, x + 11, y + 8, black);
     const int d = pressed ? 1 : 0;
-    if (pressed)
-        c.bevel(x + 1, y + 1, x + 10, y + 7, shadow, face);
-    else
+    if (pressed) {
+        c.fill(x + 1, y + 1, x + 10, y + 7, shadow);
+        c.bevel(x + 1, y + 1, x + 10, y + 7, dark, shadow);
+    } else {
         c.bevel(x + 1, y + 1, x + 10, y + 7, white, shadow);
+    }
     // The bar: a white slot with a black edge, as a control box shows it.
     c.frame(x + 3 + d, y + 3 + d, x + 8 + d, y + 5 + d, black);
     c.hline(x + 4 + d, x + 7 + d, y + 4 + d, white);
@@ -355,16 +357,17 @@ Canvas menu_picture()
     m.blit(off, 178, 51);
     m.text(194, 53, black, "Save Picture");
 
-    // The program's name, large, over a grey wedge of the live view's 63 greys.
-    m.text(176, 86, shadow, "FRAMEGET", 0, 2);
-    m.text(174, 84, title_blue, "FRAMEGET", 0, 2);
-    m.text(239 - text_width("Still capture") / 2, 106, black, "Still capture");
-    sunken(m, 174, 121, 305, 134);
+    // The program's name, large, and a grey wedge of the live view's 63 greys.
+    m.text(176, 94, shadow, "FRAMEGET", 0, 2);
+    m.text(174, 92, title_blue, "FRAMEGET", 0, 2);
+    m.text(239 - text_width("Still capture") / 2, 114, black, "Still capture");
+    m.text(239 - text_width("for the digitiser") / 2, 124, black, "for the digitiser");
+    sunken(m, 174, 141, 305, 154);
     for (int i = ramp_first; i <= ramp_last; ++i) {
         const int x = 176 + 2 * (i - ramp_first);
-        m.fill(x, 123, x + 1, 132, static_cast<std::uint8_t>(i));
+        m.fill(x, 143, x + 1, 152, static_cast<std::uint8_t>(i));
     }
-    m.fill(302, 123, 303, 132, ramp_last);
+    m.fill(302, 143, 303, 152, ramp_last);
 
     // The capture bar (x 37 to 101, y 133 to 153), with the key that does the same below.
     camera_icon(m, 10, 137);
