@@ -10,7 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
+#include <tuple>
 #include <vector>
 
 #include "app/app_state.h"
@@ -18,6 +18,7 @@
 #include "gfx/resources.h"
 #include "platform/memory.h"
 #include "support/arena.h"
+#include "support/run_frameget.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -351,26 +352,74 @@ bool read_ppm(const std::filesystem::path& p, int& w, int& h, Bytes& rgb)
     return static_cast<bool>(in);
 }
 
-TEST_F(ArtworkTest, PcxToPpmDecodesTheSamePixels)
+TEST_F(ArtworkTest, IndependentDecodersSeeTheSamePixels)
 {
-    if (std::system("command -v pcxtoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pcxtoppm";
-    const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                      ("frameget-menu-" + std::to_string(::getpid()) + ".ppm");
-    const std::string cmd = "pcxtoppm '" + (data_dir / "FRAMEGET.MNU").string() + "' > '" +
-                            out.string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    int w = 0, h = 0;
-    Bytes rgb;
-    ASSERT_TRUE(read_ppm(out, w, h, rgb));
-    std::filesystem::remove(out);
-    ASSERT_EQ(w, 320);
-    ASSERT_EQ(h, 200);
     const Bytes f = file_bytes(data_dir / "FRAMEGET.MNU");
     const std::uint8_t* palette = &f[f.size() - 768];
-    for (int i = 0; i < 64000; ++i)
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(rgb[3 * i + c], palette[3 * menu[i] + c])
-                << "pixel " << i % 320 << "," << i / 320;
+    const struct {
+        const char* tool;
+        std::string command; // decodes the menu picture to the PPM file named last
+    } decoders[] = {
+        {"pcxtoppm", "pcxtoppm '" + (data_dir / "FRAMEGET.MNU").string() + "' > "},
+        {"convert", "convert 'pcx:" + (data_dir / "FRAMEGET.MNU").string() + "' ppm:"},
+    };
+    int ran = 0;
+    for (const auto& d : decoders) {
+        const std::string probe = std::string("command -v ") + d.tool + " > /dev/null 2>&1";
+        if (std::system(probe.c_str()) != 0) continue;
+        ScratchDir dir;
+        const std::filesystem::path out = dir / "menu.ppm";
+        const std::string cmd = d.command + "'" + out.string() + "' 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << d.tool;
+        int w = 0, h = 0;
+        Bytes rgb;
+        ASSERT_TRUE(read_ppm(out, w, h, rgb)) << d.tool;
+        ASSERT_EQ(w, 320) << d.tool;
+        ASSERT_EQ(h, 200) << d.tool;
+        for (int i = 0; i < 64000; ++i)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(rgb[3 * i + c], palette[3 * menu[i] + c])
+                    << d.tool << ", pixel " << i % 320 << "," << i / 320;
+        ++ran;
+    }
+    if (ran == 0) GTEST_SKIP() << "neither pcxtoppm nor convert is installed";
+}
+
+TEST_F(ArtworkTest, StartUpShowsTheMenuPictureInItsPalette)
+{
+    if (std::system("command -v pngtopnm > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pngtopnm";
+    ScratchDir dir;
+    const FramegetRun run = run_frameget_script(
+        dir, "wait 300ms\nscreenshot shot.png\nkey esc\nwait 1s\n", {"--source=none"});
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    const std::string cmd = "pngtopnm '" + (dir / "shot.png").string() + "' > '" +
+                            (dir / "shot.ppm").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << run.stderr_text;
+    int w = 0, h = 0;
+    Bytes rgb;
+    ASSERT_TRUE(read_ppm(dir / "shot.ppm", w, h, rgb));
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 200);
+
+    // The menu entry draws the radio pair: single ticked, sequence not.
+    std::array<std::uint8_t, 64000> want = menu;
+    for (const auto& [k, bx, by] : {std::tuple{0, 19, 67}, {1, 19, 51}})
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                if (sprites[k].at(x, y) != 0xFF)
+                    want[(by + y) * 320 + bx + x] = sprites[k].at(x, y);
+    int compared = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (x >= 150 && x < 180 && y >= 90 && y < 120) continue; // where the pointer may be
+            const Rgb6 c = dac[want[y * 320 + x]];
+            const std::uint8_t* got = &rgb[3 * (y * 320 + x)];
+            ASSERT_EQ(got[0] >> 2, c.r) << x << "," << y;
+            ASSERT_EQ(got[1] >> 2, c.g) << x << "," << y;
+            ASSERT_EQ(got[2] >> 2, c.b) << x << "," << y;
+            ++compared;
+        }
+    EXPECT_EQ(compared, 64000 - 900);
 }
 
 } // namespace
