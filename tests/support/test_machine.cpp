@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/app_state.h"
+#include "pictures/name_field.h"
 #include "support/arena.h"
 #include "support/timing.h"
 
@@ -22,6 +23,7 @@ void reset_program_state()
     dos_major_version = 6;
     std::memset(saved_palette, 0, sizeof saved_palette);
     random_seed = 0;
+    name_field = NameField{};
 }
 
 TestMachine::TestMachine(const TestMachineOptions& options)
