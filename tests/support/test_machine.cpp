@@ -22,7 +22,7 @@ void reset_program_state()
     program_block = 0;
     dos_major_version = 6;
     std::memset(saved_palette, 0, sizeof saved_palette);
-    random_seed = 0;
+    random_seed = 1;
     name_field = NameField{};
 }
 
