@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -351,9 +352,9 @@ public:
     {
         return at(ms, [b](Machine& m) { m.mouse.release(b); });
     }
-    ScriptedInput& key(double ms, std::uint8_t scan)
+    ScriptedInput& key(double ms, std::uint8_t scan, std::uint8_t character = 0)
     {
-        return at(ms, [scan](Machine& m) { m.keyboard.push({scan, 0}); });
+        return at(ms, [scan, character](Machine& m) { m.keyboard.push({scan, character}); });
     }
     ScriptedInput& end_at(double ms)
     {
@@ -430,8 +431,12 @@ struct LoopRig {
     LoopRig()
     {
         m.allocate_work_buffers();
+        for (std::uint16_t i = 0; i < 13; ++i)
+            if (i != 6)
+                install_sprite(i, 4, 4, [i](std::uint16_t, std::uint16_t) {
+                    return static_cast<std::uint8_t>(0x20 + i);
+                });
         install_sprite(6, 10, 4, sprite6_pixel);
-        install_sprite(12, 4, 4, [](std::uint16_t, std::uint16_t) { return std::uint8_t{0x22}; });
         set_video_mode(0x13);
         mouse_reset();
         set_border_colour(0x37);
@@ -451,6 +456,7 @@ struct LoopRig {
     }
 
     // Runs capture mode; true when it ended by itself (it left), false at the script's end.
+    // A routine of another area that is only a stand-in yet stops the run with code 99.
     bool run()
     {
         try {
@@ -458,8 +464,13 @@ struct LoopRig {
             return true;
         } catch (const ScenarioEnd&) {
             return false;
+        } catch (const ProgramExit& e) {
+            if (e.code != 99) throw;
+            not_built = true;
+            return false;
         }
     }
+    bool not_built = false;
 
     void observe_readout()
     {
@@ -676,6 +687,82 @@ TEST(CaptureLoop, ALimitInTheLoopBumpsAndLeavesTheScreen)
     EXPECT_EQ(app.view_x, 64);
     EXPECT_TRUE(after == before);
     EXPECT_EQ(count_effect(tone_divisors(*r.m), bump_tones), 1);
+}
+
+#define SKIP_IF_NOT_BUILT(rig) \
+    if ((rig).not_built) GTEST_SKIP() << "a sequence or colour routine is not built yet"
+
+// Colour mode in single mode: the three passes, each started with Space, return to the
+// live view with the blue plane on the screen; the first view key then shows frame_buf,
+// the red plane.
+TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
+{
+    NEEDS_POINTER_ROUTINES();
+    LoopRig r;
+    r.frame_from_previous_run();
+    app.rgb_mode = 1;
+    app.rotate_mode = 1;  // colour mode keeps the picture upright regardless
+    Screen after_passes, after_key;
+    r.input->key(100, 0x39);                    // the capture request
+    r.input->key(300, 0x39).key(500, 0x39).key(700, 0x39);  // go for red, green, blue
+    r.input->at(1000, [&](Machine&) { after_passes = screen_now(); });
+    r.input->key(1050, 0x48);
+    r.input->at(1200, [&](Machine&) { after_key = screen_now(); });
+    r.input->end_at(1300);
+    EXPECT_FALSE(r.run());
+    SKIP_IF_NOT_BUILT(r);
+    ASSERT_EQ(r.dev.readouts, 3u);
+    EXPECT_EQ(peek8(app.frame_buf, 0), 0x50 - picture_byte(0, 0)) << "red plane";
+    EXPECT_EQ(peek8(app.compose_buf, 0), 0x50 - picture_byte(1, 0)) << "green plane";
+    EXPECT_EQ(peek8(app.encode_buf, 0), 0x50 - picture_byte(2, 0)) << "blue plane";
+    EXPECT_TRUE(after_passes == expected_view(app.encode_buf, 1, 8, 33, false))
+        << first_difference(after_passes, expected_view(app.encode_buf, 1, 8, 33, false));
+    EXPECT_EQ(app.view_row, 7);
+    EXPECT_TRUE(after_key == expected_view(app.frame_buf, 1, 7, 33, false))
+        << first_difference(after_key, expected_view(app.frame_buf, 1, 7, 33, false));
+    EXPECT_TRUE(r.m->mouse.visible());
+}
+
+// Cancelling a colour capture leaves capture mode; the sweep is heard twice, once from the
+// colour procedure and once for leaving.
+TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
+{
+    NEEDS_POINTER_ROUTINES();
+    LoopRig r;
+    r.frame_from_previous_run();
+    app.rgb_mode = 1;
+    r.input->key(100, 0x39).key(300, 0x39);  // the request, then go for red
+    r.input->key(500, 0x01);                 // Esc at the green prompt
+    r.input->end_at(2000);
+    const int counter_before = r.m->mouse.show_counter();
+    const bool left = r.run();
+    SKIP_IF_NOT_BUILT(r);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(r.dev.readouts, 1u);
+    EXPECT_EQ(count_effect(tone_divisors(*r.m), sweep_tones), 2);
+    EXPECT_EQ(r.m->vga.border(), 0x37);
+    EXPECT_EQ(r.m->mouse.show_counter(), counter_before - 1) << "the pointer is left hidden";
+}
+
+// Sequence mode: the prefix is asked for at entry; a capture request hands over to the
+// sequence, and capture mode ends when the sequence does.
+TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithIt)
+{
+    NEEDS_POINTER_ROUTINES();
+    LoopRig r;
+    r.frame_from_previous_run();
+    app.capture_mode = 1;
+    r.input->key(50, 0x1E, 'A').key(70, 0x30, 'B').key(90, 0x1C, 0x0D);  // the prefix, Enter
+    r.input->key(400, 0x39);   // the capture request: the first picture of the sequence
+    r.input->key(900, 0x01);   // Esc ends the sequence
+    r.input->end_at(3000);
+    const bool left = r.run();
+    SKIP_IF_NOT_BUILT(r);
+    EXPECT_TRUE(left) << "the sequence's end also ends capture mode";
+    EXPECT_STREQ(app.seq_prefix, "AB");
+    EXPECT_EQ(r.dev.readouts, 1u);
+    EXPECT_TRUE(std::filesystem::exists(r.m.dir() / "AB000.PCX"));
+    EXPECT_EQ(r.m->vga.border(), 0x37);
 }
 
 // Needs none of the other areas' routines: a failed probe returns before any of them.
