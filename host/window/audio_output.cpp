@@ -1,0 +1,110 @@
+// host/window/audio_output.cpp — the SDL sound device fed from the speaker stream.
+#include "host/window/audio_output.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "host/audio/speaker_renderer.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/speaker.h"
+
+AudioOutput::AudioOutput(const SpeakerTimeline& timeline, const MachineClock& clock)
+    : timeline_(timeline), clock_(clock)
+{
+}
+
+AudioOutput::~AudioOutput() { close(); }
+
+bool AudioOutput::open(std::string* why)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (why) *why = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(SpeakerRenderer::default_rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = wanted_block_samples;
+    want.callback = &AudioOutput::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device_ != 0) {
+        // Formats the conversion below knows; anything else, let SDL convert from 16 bits.
+        const SDL_AudioFormat f = have.format;
+        if (f != AUDIO_S16SYS && f != AUDIO_S32SYS && f != AUDIO_F32SYS && f != AUDIO_U8 &&
+            f != AUDIO_S8 && f != AUDIO_U16SYS) {
+            SDL_CloseAudioDevice(device_);
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
+                                              SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                              SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        }
+    }
+    if (device_ == 0) {
+        if (why) *why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    format_ = have.format;
+    rate_ = have.freq;
+    channels_ = have.channels;
+    block_samples_ = have.samples;
+    mono_.resize(static_cast<std::size_t>(have.samples) * 4);
+    stream_ = std::make_unique<SpeakerStream>(timeline_, static_cast<std::uint32_t>(rate_),
+                                              stream_latency_ms);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+double AudioOutput::latency_ms() const
+{
+    if (!rate_) return 0;
+    return stream_latency_ms + 2000.0 * block_samples_ / rate_;
+}
+
+void AudioOutput::close()
+{
+    if (device_ == 0) return;
+    // The last tone of the run is still in the stream's lag and the device's blocks.
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(latency_ms() + 5));
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    stream_.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::callback(void* self, std::uint8_t* out, int bytes)
+{
+    static_cast<AudioOutput*>(self)->fill(out, bytes);
+}
+
+void AudioOutput::fill(std::uint8_t* out, int bytes)
+{
+    const int sample_bytes = SDL_AUDIO_BITSIZE(format_) / 8;
+    const std::size_t frames = static_cast<std::size_t>(bytes / (sample_bytes * channels_));
+    if (mono_.size() < frames) mono_.resize(frames);  // only if the device changed its block
+    stream_->pull(mono_.data(), frames, clock_.now_clocks());
+    if (muted_)
+        for (std::size_t i = 0; i < frames; ++i) mono_[i] = 0;
+
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::int16_t s = mono_[i];
+        for (int c = 0; c < channels_; ++c) {
+            switch (format_) {
+            case AUDIO_S16SYS: reinterpret_cast<std::int16_t*>(out)[0] = s; break;
+            case AUDIO_U16SYS:
+                reinterpret_cast<std::uint16_t*>(out)[0] = static_cast<std::uint16_t>(s + 32768);
+                break;
+            case AUDIO_S32SYS: reinterpret_cast<std::int32_t*>(out)[0] = std::int32_t{s} * 65536; break;
+            case AUDIO_F32SYS: reinterpret_cast<float*>(out)[0] = s / 32768.0f; break;
+            case AUDIO_S8: out[0] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s >> 8)); break;
+            default: out[0] = static_cast<std::uint8_t>((s >> 8) + 128); break;  // AUDIO_U8
+            }
+            out += sample_bytes;
+        }
+    }
+}

@@ -1,0 +1,499 @@
+// host/window/window_frontend.cpp — the SDL window: event pump, presentation, pointer,
+// keyboard, host keys and the idle sleep of a program that busy-polls.
+//
+// Everything runs on the program's thread, from the hook the machine calls after every
+// platform call. Input polls pump the host's events (at least every half millisecond),
+// present the screen when something shown has changed (at most once per display frame),
+// and, while the program spins on polls that find nothing new, wait for the next host event
+// in slices of a millisecond, so an idle program costs next to no CPU while input still
+// reaches it at once. Other calls only pump every few milliseconds, so the pointer keeps
+// moving during long delays; they never sleep, since delays count real time.
+#include "host/window/window_frontend.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/png_writer.h"
+#include "host/render/layout.h"
+#include "host/render/screen_image.h"
+#include "host/render/text_mode.h"
+#include "host/window/audio_output.h"
+#include "host/window/keymap.h"
+#include "host/window/typematic.h"
+#include "platform/machine/exits.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+constexpr double pump_interval_poll_ms = 0.5;   // during input polls
+constexpr double pump_interval_other_ms = 4.0;  // during every other call
+constexpr double spinning_gap_ms = 2.0;   // polls closer than this: the program is waiting
+constexpr double idle_after_ms = 20.0;    // no host input for this long: sleep in polls
+constexpr int sleep_slice_ms = 1;
+// After a longer lull the slices grow a little; a host event still ends one at once.
+constexpr double long_idle_ms = 1000.0;
+constexpr int long_sleep_slice_ms = 4;
+// A button stays down at least this long, so that a click faster than the program's polls
+// (a tap on a touchpad, a synthetic click) is still seen, as a scripted click is.
+constexpr double shortest_click_ms = 50.0;
+constexpr unsigned other_calls_per_clock_read = 16;
+
+std::uint16_t button_bit(std::uint8_t sdl_button)
+{
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+class SdlWindow final : public WindowFrontend {
+public:
+    SdlWindow(Machine& machine, const WindowOptions& options)
+        : m_(machine), opt_(options), audio_(machine.speaker, machine.clock()),
+          keys_(machine.keyboard), start_(std::chrono::steady_clock::now()),
+          filter_(options.filter)
+    {
+    }
+    ~SdlWindow() override { close(); }
+
+    bool open(std::string* error);
+    void on_call(CallKind kind) override;
+    void close() override;
+    bool closed_by_user() const override { return closing_; }
+
+private:
+    double host_ms() const
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+            .count();
+    }
+    void pump(double now);
+    void handle(const SDL_Event& e, double now);
+    void handle_key(const SDL_KeyboardEvent& e, bool down, double now);
+    void move_pointer(int window_x, int window_y);
+    void button(std::uint16_t bit, bool down, double now);
+    void maybe_present(double now);
+    bool screen_changed() const;
+    void present();
+    Layout current_layout() const;
+    void toggle_fullscreen();
+    void take_screenshot();
+    void turn_filter(const char* name);
+    void update_title();
+
+    Machine& m_;
+    WindowOptions opt_;
+    AudioOutput audio_;
+    KeyboardFeeder keys_;
+    std::chrono::steady_clock::time_point start_;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* screen_ = nullptr;     // the mode's pixels, one to one
+    SDL_Texture* prescaled_ = nullptr;  // integer multiple of them, for the smooth path
+    int screen_w_ = 0, screen_h_ = 0, prescaled_w_ = 0, prescaled_h_ = 0;
+    bool targets_ = false;
+    bool video_ready_ = false;
+
+    double frame_ms_ = 1000.0 / 60;
+    double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
+    unsigned other_calls_ = 0;
+
+    // What the last present showed.
+    std::uint64_t vga_generation_ = 0, mouse_generation_ = 0;
+    std::uint8_t shown_mode_ = 0xFF;
+    BlinkPhase shown_blink_;
+    std::vector<std::uint8_t> shown_memory_;
+    bool dirty_ = true;
+
+    double pressed_at_[3] = {0, 0, 0};  // left, right, middle
+    std::uint16_t release_pending_ = 0;
+
+    bool closing_ = false;
+    bool host_cursor_hidden_ = false;
+    std::string filter_;
+};
+
+bool SdlWindow::open(std::string* error)
+{
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    video_ready_ = true;
+
+    int scale = opt_.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, 1024, 768};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = scale_to_fit(usable.w * 9 / 10, usable.h * 9 / 10);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("FRAMEGET", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               window_width_for(scale), window_height_for(scale), flags);
+    if (!window_) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        frame_ms_ = 1000.0 / mode.refresh_rate;
+
+    std::string why;
+    if (audio_.open(&why)) audio_.set_muted(opt_.mute);
+    update_title();
+    present();
+    return true;
+}
+
+void SdlWindow::close()
+{
+    audio_.close();
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    if (screen_) SDL_DestroyTexture(screen_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    prescaled_ = screen_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ready_ = false;
+}
+
+void SdlWindow::on_call(CallKind kind)
+{
+    if (opt_.inner) opt_.inner->on_call(kind);
+    if (!window_) return;
+    if (kind != CallKind::input_poll) {
+        if (++other_calls_ % other_calls_per_clock_read != 0) return;
+        const double now = host_ms();
+        if (now - last_pump_ >= pump_interval_other_ms) {
+            pump(now);
+            maybe_present(now);
+        }
+        return;
+    }
+
+    double now = host_ms();
+    const bool spinning = now - last_poll_ < spinning_gap_ms;
+    last_poll_ = now;
+    if (now - last_pump_ >= pump_interval_poll_ms) pump(now);
+    if (closing_) throw HostStop{0};
+    maybe_present(now);
+    if (spinning && now - last_input_ >= idle_after_ms) {
+        SDL_Event e;
+        const int slice = now - last_input_ >= long_idle_ms ? long_sleep_slice_ms : sleep_slice_ms;
+        if (SDL_WaitEventTimeout(&e, slice)) {
+            now = host_ms();
+            handle(e, now);
+            pump(now);
+        } else {
+            last_pump_ = host_ms();
+        }
+        if (closing_) throw HostStop{0};
+    }
+}
+
+void SdlWindow::pump(double now)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, now);
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t bit = static_cast<std::uint16_t>(1 << i);
+        if ((release_pending_ & bit) && now - pressed_at_[i] >= shortest_click_ms) {
+            m_.mouse.release(bit);
+            release_pending_ &= static_cast<std::uint16_t>(~bit);
+        }
+    }
+    const SDL_Keymod mod = SDL_GetModState();
+    keys_.tick(Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0},
+               (mod & KMOD_NUM) != 0, now);
+    last_pump_ = now;
+}
+
+void SdlWindow::handle(const SDL_Event& e, double now)
+{
+    switch (e.type) {
+    case SDL_QUIT: closing_ = true; break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closing_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_.mouse.set_buttons(0);
+            release_pending_ = 0;
+            keys_.release_all();
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (host_cursor_hidden_) SDL_ShowCursor(SDL_ENABLE);
+            host_cursor_hidden_ = false;
+            break;
+        default: dirty_ = true; break;  // shown, exposed, resized, moved to another display
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: dirty_ = true; break;
+    case SDL_MOUSEMOTION:
+        move_pointer(e.motion.x, e.motion.y);
+        last_input_ = now;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        move_pointer(e.button.x, e.button.y);
+        button(button_bit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, now);
+        last_input_ = now;
+        break;
+    case SDL_KEYDOWN: handle_key(e.key, true, now); break;
+    case SDL_KEYUP: handle_key(e.key, false, now); break;
+    default: break;
+    }
+}
+
+void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
+{
+    last_input_ = now;
+    const int sc = e.keysym.scancode;
+    if (!down) {
+        if (sc == usb_key::left_alt || sc == usb_key::right_alt) keys_.alt_released();
+        if (const PcKey* k = pc_key_for_scancode(sc)) keys_.key_up(*k);
+        return;
+    }
+    if (e.repeat) return;  // the typematic repeat is ours, from the key-down time
+    const SDL_Keymod mod = SDL_GetModState();
+    const bool alt = (mod & KMOD_ALT) != 0;
+    // Host keys.
+    if (sc == usb_key::f11 || (alt && (sc == usb_key::enter || sc == usb_key::kp_enter))) {
+        toggle_fullscreen();
+        return;
+    }
+    switch (sc) {
+    case usb_key::f12: take_screenshot(); return;
+    case usb_key::f5: turn_filter("none"); return;
+    case usb_key::f6: turn_filter("red"); return;
+    case usb_key::f7: turn_filter("green"); return;
+    case usb_key::f8: turn_filter("blue"); return;
+    case usb_key::f9:
+        audio_.set_muted(!audio_.muted());
+        update_title();
+        return;
+    default: break;
+    }
+    if (const PcKey* k = pc_key_for_scancode(sc))
+        keys_.key_down(*k, Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt},
+                       (mod & KMOD_NUM) != 0, now);
+}
+
+void SdlWindow::button(std::uint16_t bit, bool down, double now)
+{
+    if (!bit) return;
+    const int i = bit == 1 ? 0 : bit == 2 ? 1 : 2;
+    if (down) {
+        m_.mouse.press(bit);
+        pressed_at_[i] = now;
+        release_pending_ &= static_cast<std::uint16_t>(~bit);
+    } else if (now - pressed_at_[i] < shortest_click_ms) {
+        release_pending_ |= bit;
+    } else {
+        m_.mouse.release(bit);
+    }
+}
+
+Layout SdlWindow::current_layout() const
+{
+    int dw = 1, dh = 1;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    return layout_for(dw, dh, m_.vga.mode());
+}
+
+void SdlWindow::move_pointer(int window_x, int window_y)
+{
+    // Window points to drawable pixels (they differ on HiDPI displays).
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    const double px = (window_x + 0.5) * dw / std::max(ww, 1);
+    const double py = (window_y + 0.5) * dh / std::max(wh, 1);
+    const ScreenPoint p = screen_point_at(layout_for(dw, dh, m_.vga.mode()), px, py);
+    if (p.x != m_.mouse.x() || p.y != m_.mouse.y()) m_.mouse.move_to(p.x, p.y);
+    if (p.inside != host_cursor_hidden_) {
+        SDL_ShowCursor(p.inside ? SDL_DISABLE : SDL_ENABLE);
+        host_cursor_hidden_ = p.inside;
+    }
+}
+
+bool SdlWindow::screen_changed() const
+{
+    if (dirty_ || m_.vga.generation() != vga_generation_ ||
+        m_.mouse.generation() != mouse_generation_ || m_.vga.mode() != shown_mode_)
+        return true;
+    const bool graphics = m_.vga.mode() == 0x13;
+    const std::uint8_t* memory = m_.memory.data() + (graphics ? 0xA0000 : 0xB8000);
+    if (std::memcmp(memory, shown_memory_.data(), shown_memory_.size()) != 0) return true;
+    if (!graphics) {
+        // A new blink phase matters only to a cursor on the screen or to blinking cells.
+        const BlinkPhase b = blink_phase_at(m_.now());
+        if (b.cursor_visible != shown_blink_.cursor_visible && m_.vga.cursor_row() < 25 &&
+            m_.vga.cursor_column() < 80)
+            return true;
+        if (b.characters_visible != shown_blink_.characters_visible)
+            for (int i = 1; i < 4000; i += 2)
+                if (memory[i] & 0x80) return true;
+    }
+    return false;
+}
+
+void SdlWindow::maybe_present(double now)
+{
+    if (now - last_present_ < frame_ms_) return;
+    if (!screen_changed()) return;
+    present();
+    last_present_ = now;
+}
+
+void SdlWindow::present()
+{
+    const bool graphics = m_.vga.mode() == 0x13;
+    const BlinkPhase blink = blink_phase_at(m_.now());
+    const RgbImage img = render_screen(m_, blink.characters_visible, blink.cursor_visible);
+
+    shown_mode_ = m_.vga.mode();
+    shown_blink_ = blink;
+    vga_generation_ = m_.vga.generation();
+    mouse_generation_ = m_.mouse.generation();
+    const std::uint8_t* memory = m_.memory.data() + (graphics ? 0xA0000 : 0xB8000);
+    shown_memory_.assign(memory, memory + (graphics ? 64000 : 4000));
+    dirty_ = false;
+
+    if (img.width != screen_w_ || img.height != screen_h_ || !screen_) {
+        if (screen_) SDL_DestroyTexture(screen_);
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    img.width, img.height);
+        if (!screen_) return;
+        SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+        screen_w_ = img.width;
+        screen_h_ = img.height;
+    }
+    SDL_UpdateTexture(screen_, nullptr, img.rgb.data(), img.width * 3);
+
+    const Layout l = current_layout();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const Rgb6 border = m_.vga.dac()[m_.vga.border()];
+    SDL_SetRenderDrawColor(renderer_, dac_to_8bit(border.r), dac_to_8bit(border.g),
+                           dac_to_8bit(border.b), 255);
+    const SDL_Rect overscan{l.overscan.x, l.overscan.y, l.overscan.w, l.overscan.h};
+    SDL_RenderFillRect(renderer_, &overscan);
+    const SDL_Rect picture{l.picture.x, l.picture.y, l.picture.w, l.picture.h};
+
+    const int pw = l.source_width * l.prescale_x, ph = l.source_height * l.prescale_y;
+    const bool exact = pw == l.picture.w && ph == l.picture.h;
+    if (opt_.smooth && targets_ && !exact) {
+        if (!prescaled_ || prescaled_w_ != pw || prescaled_h_ != ph) {
+            if (prescaled_) SDL_DestroyTexture(prescaled_);
+            prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                           SDL_TEXTUREACCESS_TARGET, pw, ph);
+            if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+            prescaled_w_ = pw;
+            prescaled_h_ = ph;
+        }
+        if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+            SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, prescaled_, nullptr, &picture);
+        } else {
+            SDL_RenderCopy(renderer_, screen_, nullptr, &picture);
+        }
+    } else {
+        SDL_RenderCopy(renderer_, screen_, nullptr, &picture);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::toggle_fullscreen()
+{
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+}
+
+void SdlWindow::take_screenshot()
+{
+    // The first free frameget-NNN.png in the current directory, at scale 1.
+    std::string name;
+    for (int n = 1; n < 10000; ++n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "frameget-%03d.png", n);
+        std::error_code ec;
+        if (!std::filesystem::exists(buf, ec)) {
+            name = buf;
+            break;
+        }
+    }
+    if (name.empty()) return;
+    const BlinkPhase blink = blink_phase_at(m_.now());
+    std::string error;
+    if (write_png(name, render_screen(m_, blink.characters_visible, blink.cursor_visible), &error))
+        std::fprintf(stderr, "frameget: screenshot %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
+}
+
+void SdlWindow::turn_filter(const char* name)
+{
+    filter_ = name;
+    if (opt_.turn_filter) opt_.turn_filter(filter_);
+    update_title();
+}
+
+void SdlWindow::update_title()
+{
+    std::string title = "FRAMEGET";
+    if (filter_ != "none") title += " - " + filter_ + " filter";
+    if (audio_.muted()) title += " - muted";
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+}  // namespace
+
+bool window_available(std::string* why)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = SDL_GetError();
+        return false;
+    }
+    const bool displays = SDL_GetNumVideoDisplays() > 0;
+    if (!displays && why) *why = "no display";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return displays;
+}
+
+std::unique_ptr<WindowFrontend> make_window_frontend(Machine& machine, const WindowOptions& options,
+                                                     std::string* error)
+{
+    auto w = std::make_unique<SdlWindow>(machine, options);
+    if (!w->open(error)) return nullptr;
+    return w;
+}

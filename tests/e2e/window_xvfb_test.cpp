@@ -1,0 +1,287 @@
+// The windowed program under a real X server (Xvfb) with real input events (xdotool, through
+// XTEST): the pointer follows the host pointer, a click opens the help screen, a typed key
+// closes it, Esc quits, and the screenshots taken with F12 show each screen. Skips when
+// Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "host/png_writer.h"
+#include "host/render/layout.h"
+#include "host/render/screen_image.h"
+#include "host/window/window_frontend.h"
+#include "platform/machine/exits.h"
+#include "platform/machine/machine.h"
+#include "support/run_frameget.h"
+#include "support/test_machine.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool on_path(const char* tool)
+{
+    const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t at(int x, int y) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
+    }
+};
+
+Shot read_shot(const fs::path& path)
+{
+    Shot s;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return s;
+    image.format = PNG_FORMAT_RGB;
+    s.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr)) return Shot{};
+    s.width = static_cast<int>(image.width);
+    s.height = static_cast<int>(image.height);
+    return s;
+}
+
+// An X server of our own, on the first free display it finds.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+    }
+    ~Xvfb()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The program in a window, in a child process: the machine in real time, the window
+// front-end attached, the program started. Exits with the program's exit code, or 100 +
+// the host's stop status; leaves the last screen in exit.png.
+pid_t start_windowed_program(const fs::path& dir, const std::string& display)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
+    reset_program_state();
+    MachineConfig config;
+    config.current_dir = ".";
+    config.data_dir = FRAMEGET_DATA_DIR;
+    config.virtual_time = false;
+    Machine machine(config);
+    WindowOptions options;
+    options.scale = 2;
+    std::string error;
+    auto window = make_window_frontend(machine, options, &error);
+    if (!window) {
+        std::fprintf(stderr, "no window: %s\n", error.c_str());
+        ::_exit(121);
+    }
+    machine.attach_frontend(window.get());
+    int status = 0;
+    try {
+        start_up();
+    } catch (const ProgramExit& e) {
+        status = e.code;
+    } catch (const HostStop& s) {
+        status = 100 + s.status;
+    }
+    machine.attach_frontend(nullptr);
+    write_png("exit.png", render_screen(machine));
+    window->close();
+    std::fflush(stderr);
+    ::_exit(status);
+}
+
+class WindowSession {
+public:
+    explicit WindowSession(const std::string& display) : display_(display) {}
+    // Runs xdotool with these arguments; its output.
+    std::string xdotool(const std::string& args) const
+    {
+        const std::string cmd = "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
+        std::string out;
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            ::pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+    // The host pointer onto screen pixel (x, y) of the 320 x 200 screen, in the window of
+    // scale 2 (its picture at 640 x 480), as the layout places it.
+    void move_to_screen(const std::string& window, int x, int y) const
+    {
+        const Layout l = layout_for(window_width_for(2), window_height_for(2), 0x13);
+        const int wx = l.picture.x + (2 * x + 1) * l.picture.w / (2 * pointer_width);
+        const int wy = l.picture.y + (2 * y + 1) * l.picture.h / (2 * pointer_height);
+        xdotool("mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy));
+    }
+
+private:
+    std::string display_;
+};
+
+// Presses F12 and waits for the screenshot it writes.
+Shot screenshot(const WindowSession& x, const fs::path& dir, int& serial)
+{
+    x.xdotool("key F12");
+    char name[32];
+    std::snprintf(name, sizeof name, "frameget-%03d.png", ++serial);
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(50ms);
+        const Shot s = read_shot(dir / name);
+        if (s.width) return s;
+    }
+    return Shot{};
+}
+
+int wait_exit(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+#define REQUIRE_X_TOOLS()                                                                          \
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";     \
+    if (!fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU"))                                 \
+    GTEST_SKIP() << "the data files are not there"
+
+}  // namespace
+
+TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
+{
+    REQUIRE_X_TOOLS();
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScratchDir dir;
+    const pid_t child = start_windowed_program(dir.path(), server.display());
+    WindowSession x(server.display());
+    const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
+    ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
+    x.xdotool("windowfocus --sync " + window);
+
+    // The menu: a 320 x 200 screenshot, once the program has drawn it.
+    int serial = 0;
+    x.move_to_screen(window, 250, 185);
+    Shot menu;
+    for (int tries = 0; tries < 20; ++tries) {
+        menu = screenshot(x, dir.path(), serial);
+        ASSERT_EQ(menu.width, 320) << read_file(dir / "stderr.txt");
+        if (menu.at(160, 100) != 0 || menu.at(24, 181) != 0) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(menu.height, 200);
+
+    // The emulated pointer follows the host pointer, in screen pixels.
+    x.move_to_screen(window, 200, 185);
+    std::this_thread::sleep_for(300ms);
+    const Shot moved = screenshot(x, dir.path(), serial);
+    auto differs_near = [&](int px, int py) {
+        int n = 0;
+        for (int y = py; y < py + 8; ++y)
+            for (int xx = px; xx < px + 8; ++xx) n += menu.at(xx, y) != moved.at(xx, y);
+        return n;
+    };
+    EXPECT_GT(differs_near(250, 185), 0) << "the pointer left (250, 185)";
+    EXPECT_GT(differs_near(200, 185), 0) << "the pointer arrived at (200, 185)";
+    EXPECT_EQ(differs_near(100, 60), 0) << "nothing else changed";
+
+    // A click on the help box opens the help screen in text mode.
+    x.move_to_screen(window, 24, 181);
+    std::this_thread::sleep_for(100ms);
+    x.xdotool("click 1");
+    std::this_thread::sleep_for(500ms);
+    const Shot help = screenshot(x, dir.path(), serial);
+    ASSERT_EQ(help.width, 640) << "text mode";
+    ASSERT_EQ(help.height, 400);
+    EXPECT_EQ(help.at(40 * 8 + 4, 12 * 16 + 8), 0xAAAAAAu) << "light grey background";
+    EXPECT_EQ(help.at(4, 16 + 8) == 0xAAAAAAu, false) << "the frame's left side";
+
+    // A typed key closes it; the menu is back.
+    x.xdotool("key x");
+    std::this_thread::sleep_for(500ms);
+    const Shot back = screenshot(x, dir.path(), serial);
+    EXPECT_EQ(back.width, 320);
+
+    // Host keys never reach the program: F12 above did not close the help screen, and F9
+    // (mute) here leaves the menu as it is.
+    x.xdotool("key F9");
+    std::this_thread::sleep_for(200ms);
+
+    // Esc quits: the program ends with its own exit code 0 on the closing screen.
+    x.xdotool("key Escape");
+    const int status = wait_exit(child, 10s);
+    EXPECT_EQ(status, 0) << read_file(dir / "stderr.txt");
+    const Shot closing = read_shot(dir / "exit.png");
+    EXPECT_EQ(closing.width, 640) << "the closing screen is a text screen";
+}
+
+TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
+{
+    REQUIRE_X_TOOLS();
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScratchDir dir;
+    const pid_t child = start_windowed_program(dir.path(), server.display());
+    WindowSession x(server.display());
+    ASSERT_FALSE(x.xdotool("search --sync --onlyvisible --name FRAMEGET").empty());
+    std::this_thread::sleep_for(500ms);
+    // A quit request (what the window manager's close button and Ctrl+C send) ends the run
+    // with the host's status 0 at the program's next input poll.
+    ::kill(child, SIGINT);
+    EXPECT_EQ(wait_exit(child, 10s), 100) << read_file(dir / "stderr.txt");
+}
