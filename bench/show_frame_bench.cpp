@@ -28,7 +28,8 @@ void show_frame_layout(benchmark::State& state, std::uint16_t rotate, std::uint1
     app = AppState{};
     app.frame_buf = 0x2000;
     for (std::uint32_t i = 0; i < 65536; ++i)
-        poke8(app.frame_buf, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(0x11 + i % 64));
+        poke8(app.frame_buf, static_cast<std::uint16_t>(i),
+              static_cast<std::uint8_t>(0x11 + i % 64));
     app.rotate_mode = rotate;
     app.rgb_mode = rgb;
     app.boost = 7;
@@ -42,10 +43,16 @@ void show_frame_layout(benchmark::State& state, std::uint16_t rotate, std::uint1
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (64000 + 51200));
 }
 
-void BM_ShowFrameUpright(benchmark::State& state) { show_frame_layout(state, 0, 0); }
-void BM_ShowFrameQuarterTurned(benchmark::State& state) { show_frame_layout(state, 1, 0); }
+void BM_ShowFrameUpright(benchmark::State& state)
+{
+    show_frame_layout(state, 0, 0);
+}
+void BM_ShowFrameQuarterTurned(benchmark::State& state)
+{
+    show_frame_layout(state, 1, 0);
+}
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_ShowFrameUpright)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowFrameQuarterTurned)->Unit(benchmark::kMicrosecond);

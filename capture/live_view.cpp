@@ -29,8 +29,8 @@ constexpr std::uint8_t capture_border = 0;
 constexpr std::uint8_t menu_border = 0x37;
 constexpr std::uint8_t lightest_shown = 0x11;
 
-constexpr std::uint16_t last_view_row = 56;  // 256 - 200 frame rows that do not fit
-constexpr std::uint16_t last_view_x = 64;    // 320 - 256 screen columns left over
+constexpr std::uint16_t last_view_row = 56; // 256 - 200 frame rows that do not fit
+constexpr std::uint16_t last_view_x = 64;   // 320 - 256 screen columns left over
 constexpr std::uint16_t lowest_boost = 1;
 constexpr std::uint16_t highest_boost = 32;
 
@@ -64,8 +64,10 @@ void draw_quarter_turned(std::uint16_t buffer)
     for (std::uint16_t r = 0; r < frame_side; ++r) {
         const auto src = static_cast<std::uint16_t>(r * frame_side + app.view_row);
         auto dst = static_cast<std::uint16_t>((screen_rows - 1) * row_bytes + app.view_x + r);
-        for (std::uint16_t k = 0; k < screen_rows; ++k, dst = static_cast<std::uint16_t>(dst - row_bytes))
-            poke8(graphics_screen, dst, shown_index(peek8(buffer, static_cast<std::uint16_t>(src + k))));
+        for (std::uint16_t k = 0; k < screen_rows;
+             ++k, dst = static_cast<std::uint16_t>(dst - row_bytes))
+            poke8(graphics_screen, dst,
+                  shown_index(peek8(buffer, static_cast<std::uint16_t>(src + k))));
     }
 }
 
@@ -133,7 +135,7 @@ void capture_mode_loop()
     }
 }
 
-}  // namespace
+} // namespace
 
 // The menu has set click_latch, so the click that came in does not also capture. Only the
 // first entry of a run acquires by itself; later entries show frame_buf as it was left.
@@ -165,8 +167,10 @@ void show_frame(std::uint16_t buffer)
 {
     wait_vertical_retrace();
     fill_screen(graphics_screen, surround_colour);
-    if (app.rotate_mode == 1 && app.rgb_mode == 0) draw_quarter_turned(buffer);
-    else draw_upright(buffer);
+    if (app.rotate_mode == 1 && app.rgb_mode == 0)
+        draw_quarter_turned(buffer);
+    else
+        draw_upright(buffer);
 }
 
 // A setting at its limit gives limit_bump and no redraw; a change redraws frame_buf,

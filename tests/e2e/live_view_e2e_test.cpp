@@ -80,7 +80,7 @@ std::set<std::uint32_t> colours_in(const Shot& s, int x0, int y0, int w, int h)
 // The pointer rests in the bottom right corner (x 311 on, y 194 on), away from what is
 // compared; rows above 190 and columns left of 300 never show it.
 const std::string start = "wait 300ms\nmove 312 195\nwait 20ms\n";
-const std::string quit = "key esc\nwait 2s\n";  // from the menu
+const std::string quit = "key esc\nwait 2s\n"; // from the menu
 
 struct ViewRun {
     ScratchDir dir;
@@ -88,7 +88,7 @@ struct ViewRun {
     Shot shot(const std::string& name) const { return read_shot(dir / name); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(LiveViewE2E, FirstEntryAcquiresBeforeThePictureShowsASecondShowsTheOldFrameAtOnce)
 {
@@ -182,8 +182,9 @@ TEST(LiveViewE2E, RightClickAndEscLeaveWithTheRisingSweep)
         SCOPED_TRACE(way);
         ViewRun r;
         r.result = run_frameget_script(r.dir,
-                                       start + "screenshot menu.png\n"
-                                               "key space\nwait 1s\n" +
+                                       start +
+                                           "screenshot menu.png\n"
+                                           "key space\nwait 1s\n" +
                                            way +
                                            "\nwait 1s\n"
                                            "screenshot back.png\n" +
@@ -201,8 +202,7 @@ TEST(LiveViewE2E, RightClickAndEscLeaveWithTheRisingSweep)
             if (h.start_s > 1.3 && h.start_s < 1.6) leaving.push_back(h);
         ASSERT_FALSE(leaving.empty()) << "nothing heard on leaving";
         const double from = leaving.front().start_s;
-        const double span_ms =
-            (leaving.back().start_s - from) * 1000 + leaving.back().length_ms;
+        const double span_ms = (leaving.back().start_s - from) * 1000 + leaving.back().length_ms;
         EXPECT_NEAR(span_ms, 30.0, 3.0) << "20 steps of a 0.5 ms silence and a 1 ms tone";
         // Rising: the last step is 5,700 Hz; one near the middle about 3,000 Hz.
         const double end_s = from + span_ms / 1000;
@@ -215,25 +215,26 @@ TEST(LiveViewE2E, ViewKeysMoveAndBrightenThePictureAndBumpAtTheirLimits)
 {
     REQUIRE_DATA();
     ViewRun r;
-    r.result = run_frameget_script(r.dir, start +
-                                              "key space\nwait 400ms\n"
-                                              "screenshot start.png\n"
-                                              "key up 8\nwait 50ms\nscreenshot row0.png\n"
-                                              "key up\nwait 50ms\nscreenshot row0_bump.png\n"
-                                              "key down 56\nwait 50ms\nscreenshot row56.png\n"
-                                              "key down\nwait 50ms\nscreenshot row56_bump.png\n"
-                                              "key right 31\nwait 50ms\nscreenshot x64.png\n"
-                                              "key right\nwait 50ms\nscreenshot x64_bump.png\n"
-                                              "key left 64\nwait 50ms\nscreenshot x0.png\n"
-                                              "key left\nwait 50ms\nscreenshot x0_bump.png\n"
-                                              "key kp_plus 31\nwait 50ms\nscreenshot b32.png\n"
-                                              "key kp_plus\nwait 50ms\nscreenshot b32_bump.png\n"
-                                              "key kp_minus 31\nwait 50ms\nscreenshot b1.png\n"
-                                              "key kp_minus\nwait 50ms\nscreenshot b1_bump.png\n"
-                                              "key minus\ntype =\nwait 50ms\n"
-                                              "screenshot main_keys.png\n"
-                                              "key esc\nwait 300ms\n" +
-                                              quit,
+    r.result = run_frameget_script(r.dir,
+                                   start +
+                                       "key space\nwait 400ms\n"
+                                       "screenshot start.png\n"
+                                       "key up 8\nwait 50ms\nscreenshot row0.png\n"
+                                       "key up\nwait 50ms\nscreenshot row0_bump.png\n"
+                                       "key down 56\nwait 50ms\nscreenshot row56.png\n"
+                                       "key down\nwait 50ms\nscreenshot row56_bump.png\n"
+                                       "key right 31\nwait 50ms\nscreenshot x64.png\n"
+                                       "key right\nwait 50ms\nscreenshot x64_bump.png\n"
+                                       "key left 64\nwait 50ms\nscreenshot x0.png\n"
+                                       "key left\nwait 50ms\nscreenshot x0_bump.png\n"
+                                       "key kp_plus 31\nwait 50ms\nscreenshot b32.png\n"
+                                       "key kp_plus\nwait 50ms\nscreenshot b32_bump.png\n"
+                                       "key kp_minus 31\nwait 50ms\nscreenshot b1.png\n"
+                                       "key kp_minus\nwait 50ms\nscreenshot b1_bump.png\n"
+                                       "key minus\ntype =\nwait 50ms\n"
+                                       "screenshot main_keys.png\n"
+                                       "key esc\nwait 300ms\n" +
+                                       quit,
                                    {"--record-audio=run.wav"});
     ASSERT_EQ(r.result.status, 0) << r.result.stderr_text;
     const Shot start_shot = r.shot("start.png"), row0 = r.shot("row0.png"),
@@ -280,11 +281,12 @@ TEST(LiveViewE2E, NoDigitiserShowsTheErrorScreenAndReturnsToTheMenu)
     REQUIRE_DATA();
     ViewRun r;
     r.result = run_frameget_script(r.dir,
-                                   start + "screenshot menu.png\n"
-                                           "key space\nwait 100ms\n"
-                                           "screenshot error.png\n"
-                                           "wait 1s\n"
-                                           "screenshot back.png\n" +
+                                   start +
+                                       "screenshot menu.png\n"
+                                       "key space\nwait 100ms\n"
+                                       "screenshot error.png\n"
+                                       "wait 1s\n"
+                                       "screenshot back.png\n" +
                                        quit,
                                    {"--source=none", "--record-audio=run.wav"});
     ASSERT_EQ(r.result.status, 0) << r.result.stderr_text;
@@ -311,6 +313,6 @@ TEST(LiveViewE2E, NoDigitiserShowsTheErrorScreenAndReturnsToTheMenu)
     const auto samples = decode_with_sox(r.dir / "run.wav");
     const auto heard = tones_heard(samples);
     ASSERT_GE(heard.size(), 1u);
-    EXPECT_NEAR(frequency_between(samples, heard[0].start_s + 0.01, heard[0].start_s + 0.05),
-                3024, 30);
+    EXPECT_NEAR(frequency_between(samples, heard[0].start_s + 0.01, heard[0].start_s + 0.05), 3024,
+                30);
 }

@@ -47,14 +47,17 @@ inline int count_effect(const std::vector<std::uint32_t>& tones,
 }
 
 // The effects by their tones: divisor 1,193,182 / frequency, 65,536 below 20 Hz.
-inline std::uint32_t divisor_of(std::uint32_t hz) { return hz < 20 ? 65'536 : 1'193'182 / hz; }
+inline std::uint32_t divisor_of(std::uint32_t hz)
+{
+    return hz < 20 ? 65'536 : 1'193'182 / hz;
+}
 inline std::vector<std::uint32_t> tones_from(std::uint32_t first_hz, std::uint32_t step_hz, int n)
 {
     std::vector<std::uint32_t> out;
     for (int i = 0; i < n; ++i) out.push_back(divisor_of(first_hz + step_hz * i));
     return out;
 }
-inline const std::vector<std::uint32_t> sweep_tones = tones_from(0, 300, 20);  // rising_sweep
-inline const std::vector<std::uint32_t> bump_tones = tones_from(500, 50, 10);  // limit_bump
+inline const std::vector<std::uint32_t> sweep_tones = tones_from(0, 300, 20); // rising_sweep
+inline const std::vector<std::uint32_t> bump_tones = tones_from(500, 50, 10); // limit_bump
 inline const std::vector<std::uint32_t> click_tones = {596};
-constexpr std::uint32_t digitiser_error_divisor = 394;  // 3,024 Hz
+constexpr std::uint32_t digitiser_error_divisor = 394; // 3,024 Hz

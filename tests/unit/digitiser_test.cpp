@@ -31,11 +31,11 @@ struct Rig {
         m.allocate_work_buffers();
         install_sprite(12, sprite_w, sprite_h, sprite12_pixel);
         set_video_mode(0x13);
-        mem_fill(graphics_screen, 0, 0x77, 64000);  // a screen the probe must leave alone
+        mem_fill(graphics_screen, 0, 0x77, 64000); // a screen the probe must leave alone
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ProbeDigitiser, BudgetsCountReadsAndTheBitIsTestedAfterTheBudget)
 {
@@ -181,7 +181,7 @@ TEST(AcquireFrame, WritesTheTwelveCommandBytesAroundItsWaitsAndReadout)
 {
     Rig rig;
     QuickDigitiser dev;
-    dev.pulse_reads = 3;  // the line stays up for three reads per pulse
+    dev.pulse_reads = 3; // the line stays up for three reads per pulse
     rig.m->plug_digitiser(&dev);
     acquire_frame(app.frame_buf);
     const std::vector<std::uint8_t> want = {0x64, 0x6D, 0x64, 0x61, 0x63, 0x60,
@@ -233,8 +233,10 @@ TEST(AcquireFrame, ADeadDeviceEndsTheAcquisitionWithTheEndByteAndTheFailureSound
     };
     const Case cases[] = {
         {"no pulse after the start", QuickDigitiser::Stall::start, {0x64, 0x6D, 0x65}, 5'000'000},
-        {"no pulse after the grab", QuickDigitiser::Stall::grab,
-         {0x64, 0x6D, 0x64, 0x61, 0x63, 0x65}, 2 + 5'000'000},
+        {"no pulse after the grab",
+         QuickDigitiser::Stall::grab,
+         {0x64, 0x6D, 0x64, 0x61, 0x63, 0x65},
+         2 + 5'000'000},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -242,7 +244,8 @@ TEST(AcquireFrame, ADeadDeviceEndsTheAcquisitionWithTheEndByteAndTheFailureSound
         dev.stall = c.stall;
         rig.m->plug_digitiser(&dev);
         for (std::uint32_t i = 0; i < 65536; ++i)
-            poke8(app.frame_buf, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(0x11 + i % 64));
+            poke8(app.frame_buf, static_cast<std::uint16_t>(i),
+                  static_cast<std::uint8_t>(0x11 + i % 64));
         acquire_frame(app.frame_buf);
         EXPECT_EQ(dev.writes, c.writes) << c.what;
         EXPECT_EQ(dev.reads, c.reads) << c.what;

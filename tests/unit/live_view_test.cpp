@@ -73,12 +73,15 @@ std::string first_difference(const Screen& got, const Screen& want)
 {
     for (std::size_t i = 0; i < got.size(); ++i)
         if (got[i] != want[i])
-            return "at (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + "): " +
-                   std::to_string(got[i]) + " instead of " + std::to_string(want[i]);
+            return "at (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) +
+                   "): " + std::to_string(got[i]) + " instead of " + std::to_string(want[i]);
     return "none";
 }
 
-std::uint8_t at(const Screen& s, int x, int y) { return s[y * 320 + x]; }
+std::uint8_t at(const Screen& s, int x, int y)
+{
+    return s[y * 320 + x];
+}
 
 struct ViewRig {
     TestMachine m;
@@ -90,7 +93,7 @@ struct ViewRig {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ShowFrame, MatchesTheViewPixelForPixel)
 {
@@ -115,9 +118,9 @@ TEST(ShowFrame, MatchesTheViewPixelForPixel)
         show_frame(app.frame_buf);
         const Screen got = screen_now();
         const Screen want = expected_view(app.frame_buf, c.boost, c.view_row, c.view_x, c.turned);
-        EXPECT_TRUE(got == want) << "boost " << c.boost << " view_row " << c.view_row
-                                 << " view_x " << c.view_x << " rotate " << c.rotate << " rgb "
-                                 << c.rgb << ": first difference " << first_difference(got, want);
+        EXPECT_TRUE(got == want) << "boost " << c.boost << " view_row " << c.view_row << " view_x "
+                                 << c.view_x << " rotate " << c.rotate << " rgb " << c.rgb
+                                 << ": first difference " << first_difference(got, want);
     }
 }
 
@@ -135,13 +138,13 @@ TEST(ShowFrame, BoostSaturatesAt0x11AndNeverLeavesTheGreyRamp)
         std::uint8_t stored, shown;
     };
     const Case cases[] = {
-        {1, 0x11, 0x11}, {1, 0x12, 0x11}, {1, 0x13, 0x12}, {1, 0x50, 0x4F},
+        {1, 0x11, 0x11},  {1, 0x12, 0x11},  {1, 0x13, 0x12},  {1, 0x50, 0x4F},
         {32, 0x11, 0x11}, {32, 0x31, 0x11}, {32, 0x32, 0x12}, {32, 0x50, 0x30},
     };
     for (const auto& c : cases) {
         app.boost = c.boost;
         show_frame(app.frame_buf);
-        const int y = c.stored - 0x11;  // the screen row showing frame row y
+        const int y = c.stored - 0x11; // the screen row showing frame row y
         EXPECT_EQ(peek8(graphics_screen, static_cast<std::uint16_t>(y * 320 + 100)), c.shown)
             << "boost " << c.boost << " stored " << int(c.stored);
     }
@@ -174,7 +177,7 @@ TEST(ShowFrame, StoredValuesBelowTheRampShowAs0x11)
 TEST(ShowFrame, TheEdgesOfTheView)
 {
     ViewRig rig;
-    poke8(app.frame_buf, 65535, 0x44);  // the last byte, which no acquisition writes
+    poke8(app.frame_buf, 65535, 0x44); // the last byte, which no acquisition writes
     poke8(app.frame_buf, 0, 0x48);
     app.boost = 1;
     // With boost 1 a stored value shows one step lighter, 0x11 at the lightest.
@@ -266,21 +269,29 @@ TEST(HandleViewKey, SixKeysAndTheirLimits)
         bool bump;
     };
     const Case cases[] = {
-        {"up", 0x48, row, 8, 7, false},        {"up at 0", 0x48, row, 0, 0, true},
-        {"up at 1", 0x48, row, 1, 0, false},   {"down", 0x50, row, 55, 56, false},
-        {"down at 56", 0x50, row, 56, 56, true}, {"left", 0x4B, x, 33, 32, false},
-        {"left at 0", 0x4B, x, 0, 0, true},    {"right", 0x4D, x, 63, 64, false},
-        {"right at 64", 0x4D, x, 64, 64, true}, {"keypad minus", 0x4A, boost, 2, 1, false},
+        {"up", 0x48, row, 8, 7, false},
+        {"up at 0", 0x48, row, 0, 0, true},
+        {"up at 1", 0x48, row, 1, 0, false},
+        {"down", 0x50, row, 55, 56, false},
+        {"down at 56", 0x50, row, 56, 56, true},
+        {"left", 0x4B, x, 33, 32, false},
+        {"left at 0", 0x4B, x, 0, 0, true},
+        {"right", 0x4D, x, 63, 64, false},
+        {"right at 64", 0x4D, x, 64, 64, true},
+        {"keypad minus", 0x4A, boost, 2, 1, false},
         {"keypad minus at 1", 0x4A, boost, 1, 1, true},
         {"keypad plus", 0x4E, boost, 31, 32, false},
         {"keypad plus at 32", 0x4E, boost, 32, 32, true},
-        {"main minus", 0x0C, none, 0, 0, false}, {"main equals", 0x0D, none, 0, 0, false},
-        {"no key", 0x00, none, 0, 0, false},   {"space", 0x39, none, 0, 0, false},
-        {"esc", 0x01, none, 0, 0, false},      {"keypad 8", 0x47, none, 0, 0, false},
+        {"main minus", 0x0C, none, 0, 0, false},
+        {"main equals", 0x0D, none, 0, 0, false},
+        {"no key", 0x00, none, 0, 0, false},
+        {"space", 0x39, none, 0, 0, false},
+        {"esc", 0x01, none, 0, 0, false},
+        {"keypad 8", 0x47, none, 0, 0, false},
     };
     for (const auto& c : cases) {
         ViewRig rig;
-        mouse_show();  // the live view's pointer is visible
+        mouse_show(); // the live view's pointer is visible
         app.view_row = 20;
         app.view_x = 20;
         app.boost = 5;
@@ -313,8 +324,8 @@ TEST(HandleViewKey, SixKeysAndTheirLimits)
         const Screen s = screen_now();
         if (changed) {
             const Screen want = expected_view_now(app.frame_buf);
-            EXPECT_TRUE(s == want) << c.name << ": the redraw must show frame_buf; "
-                                   << first_difference(s, want);
+            EXPECT_TRUE(s == want)
+                << c.name << ": the redraw must show frame_buf; " << first_difference(s, want);
         } else {
             EXPECT_TRUE(s == shown_before) << c.name << ": redrawn without a change";
         }
@@ -399,7 +410,7 @@ struct Observation {
     double ms;
     bool pointer_visible;
     bool busy_pointer_shown;
-    bool menu_still_shown;  // the screen is the menu picture with sprite 6 over it
+    bool menu_still_shown; // the screen is the menu picture with sprite 6 over it
 };
 
 // The pointer images belong to the menu's area; until they are built the loop cannot run.
@@ -416,9 +427,10 @@ bool pointer_routines_built()
     return true;
 }
 
-#define NEEDS_POINTER_ROUTINES()                                                              \
-    if (!pointer_routines_built()) GTEST_SKIP() << "set_mode_pointer and set_pointer_shape " \
-                                                   "(the menu's area) are not built yet"
+#define NEEDS_POINTER_ROUTINES()                                                                   \
+    if (!pointer_routines_built())                                                                 \
+    GTEST_SKIP() << "set_mode_pointer and set_pointer_shape "                                      \
+                    "(the menu's area) are not built yet"
 
 // Capture mode on a menu-like screen, a quick device and scripted input.
 struct LoopRig {
@@ -440,9 +452,9 @@ struct LoopRig {
         set_video_mode(0x13);
         mouse_reset();
         set_border_colour(0x37);
-        mem_fill(graphics_screen, 0, menu_colour, 64000);  // the menu picture, as it were
+        mem_fill(graphics_screen, 0, menu_colour, 64000); // the menu picture, as it were
         mouse_show();
-        app.click_latch = 1;  // the menu sets it before calling in
+        app.click_latch = 1; // the menu sets it before calling in
         dev.readout = [this](std::uint32_t i) { return picture_byte(dev.readouts - 1, i); };
         dev.on_readout = [this] { observe_readout(); };
         m->plug_digitiser(&dev);
@@ -478,10 +490,9 @@ struct LoopRig {
         for (std::uint16_t i = 0; i < 64000 && menu; ++i) {
             const int x = i % 320, y = i / 320;
             const bool in_sprite = x >= 37 && x < 47 && y >= 133 && y < 137;
-            const std::uint8_t want =
-                in_sprite ? sprite6_pixel(static_cast<std::uint16_t>(x - 37),
-                                          static_cast<std::uint16_t>(y - 133))
-                          : menu_colour;
+            const std::uint8_t want = in_sprite ? sprite6_pixel(static_cast<std::uint16_t>(x - 37),
+                                                                static_cast<std::uint16_t>(y - 133))
+                                                : menu_colour;
             menu = peek8(graphics_screen, i) == want;
         }
         const auto& masks = m->mouse.masks();
@@ -497,7 +508,7 @@ struct LoopRig {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(CaptureLoop, FirstEntryAcquiresWhileTheMenuStillShowsThenShowsThePicture)
 {
@@ -512,7 +523,8 @@ TEST(CaptureLoop, FirstEntryAcquiresWhileTheMenuStillShowsThenShowsThePicture)
     r.input->end_at(200);
     EXPECT_FALSE(r.run());
     ASSERT_EQ(r.dev.readouts, 1u);
-    EXPECT_TRUE(r.readout_seen[0].menu_still_shown) << "drawn over the menu before the picture came";
+    EXPECT_TRUE(r.readout_seen[0].menu_still_shown)
+        << "drawn over the menu before the picture came";
     EXPECT_TRUE(r.readout_seen[0].pointer_visible);
     EXPECT_TRUE(r.readout_seen[0].busy_pointer_shown);
     EXPECT_EQ(app.frame_ready, 1);
@@ -550,8 +562,9 @@ TEST(CaptureLoop, ThePointerShowsTheModeImageInTheLiveView)
     });
     r.input->press(100, left_button).release(150, left_button);
     r.input->at(400, [&](Machine& mm) {
-        single_shown = single_shown && std::memcmp(mm.mouse.masks().data(), single_pointer.masks,
-                                                   sizeof single_pointer.masks) == 0 &&
+        single_shown = single_shown &&
+                       std::memcmp(mm.mouse.masks().data(), single_pointer.masks,
+                                   sizeof single_pointer.masks) == 0 &&
                        mm.mouse.visible();
     });
     r.input->end_at(450);
@@ -565,7 +578,7 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
     NEEDS_POINTER_ROUTINES();
     struct Step {
         double ms;
-        char what;  // 'L' press left, 'l' release left, 'B' press both, 'b' release both, ' ' Space
+        char what; // 'L' press left, 'l' release left, 'B' press both, 'b' release both, ' ' Space
     };
     struct Case {
         const char* name;
@@ -581,7 +594,9 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
         {"Space twice", {{100, ' '}, {400, ' '}}, 2, 400},
         {"the entering click, still held", {{0, 'L'}, {300, 'l'}}, 0, 0},
         {"Space while the button is held acts after the release",
-         {{100, 'L'}, {200, ' '}, {700, 'l'}}, 2, 700},
+         {{100, 'L'}, {200, ' '}, {700, 'l'}},
+         2,
+         700},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -589,11 +604,21 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
         r.frame_from_previous_run();
         for (const auto& s : c.steps) {
             switch (s.what) {
-            case 'L': r.input->press(s.ms, left_button); break;
-            case 'l': r.input->release(s.ms, left_button); break;
-            case 'B': r.input->press(s.ms, left_button | right_button); break;
-            case 'b': r.input->release(s.ms, left_button | right_button); break;
-            case ' ': r.input->key(s.ms, 0x39); break;
+            case 'L':
+                r.input->press(s.ms, left_button);
+                break;
+            case 'l':
+                r.input->release(s.ms, left_button);
+                break;
+            case 'B':
+                r.input->press(s.ms, left_button | right_button);
+                break;
+            case 'b':
+                r.input->release(s.ms, left_button | right_button);
+                break;
+            case ' ':
+                r.input->key(s.ms, 0x39);
+                break;
             }
         }
         Screen at_end;
@@ -611,7 +636,8 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
             EXPECT_EQ(peek8(app.frame_buf, 0), 0x50 - picture_byte(c.captures - 1, 0));
         }
         EXPECT_TRUE(at_end == expected_view_now(app.frame_buf))
-            << "the last capture is on the screen; " << first_difference(at_end, expected_view_now(app.frame_buf));
+            << "the last capture is on the screen; "
+            << first_difference(at_end, expected_view_now(app.frame_buf));
         EXPECT_TRUE(r.m->mouse.visible());
         EXPECT_EQ(count_effect(tone_divisors(*r.m), sweep_tones), 0);
     }
@@ -628,8 +654,10 @@ TEST(CaptureLoop, RightClickAndEscLeaveWithTheSweep)
         SCOPED_TRACE(c.name);
         LoopRig r;
         r.frame_from_previous_run();
-        if (c.by_key) r.input->key(100, 0x01);
-        else r.input->press(100, right_button).release(150, right_button);
+        if (c.by_key)
+            r.input->key(100, 0x01);
+        else
+            r.input->press(100, right_button).release(150, right_button);
         r.input->end_at(1000);
         const int counter_before = r.m->mouse.show_counter();
         EXPECT_TRUE(r.run()) << "capture mode did not end";
@@ -689,7 +717,7 @@ TEST(CaptureLoop, ALimitInTheLoopBumpsAndLeavesTheScreen)
     EXPECT_EQ(count_effect(tone_divisors(*r.m), bump_tones), 1);
 }
 
-#define SKIP_IF_NOT_BUILT(rig) \
+#define SKIP_IF_NOT_BUILT(rig)                                                                     \
     if ((rig).not_built) GTEST_SKIP() << "a sequence or colour routine is not built yet"
 
 // Colour mode in single mode: the three passes, each started with Space, return to the
@@ -701,10 +729,10 @@ TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
-    app.rotate_mode = 1;  // colour mode keeps the picture upright regardless
+    app.rotate_mode = 1; // colour mode keeps the picture upright regardless
     Screen after_passes, after_key;
-    r.input->key(100, 0x39);                    // the capture request
-    r.input->key(300, 0x39).key(500, 0x39).key(700, 0x39);  // go for red, green, blue
+    r.input->key(100, 0x39);                               // the capture request
+    r.input->key(300, 0x39).key(500, 0x39).key(700, 0x39); // go for red, green, blue
     r.input->at(1000, [&](Machine&) { after_passes = screen_now(); });
     r.input->key(1050, 0x48);
     r.input->at(1200, [&](Machine&) { after_key = screen_now(); });
@@ -731,8 +759,8 @@ TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
-    r.input->key(100, 0x39).key(300, 0x39);  // the request, then go for red
-    r.input->key(500, 0x01);                 // Esc at the green prompt
+    r.input->key(100, 0x39).key(300, 0x39); // the request, then go for red
+    r.input->key(500, 0x01);                // Esc at the green prompt
     r.input->end_at(2000);
     const int counter_before = r.m->mouse.show_counter();
     const bool left = r.run();
@@ -752,9 +780,9 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
     LoopRig r;
     r.frame_from_previous_run();
     app.capture_mode = 1;
-    r.input->key(50, 0x1E, 'A').key(70, 0x30, 'B').key(90, 0x1C, 0x0D);  // the prefix, Enter
-    r.input->key(400, 0x39);   // the capture request: the first picture of the sequence
-    r.input->key(900, 0x01);   // Esc ends the sequence
+    r.input->key(50, 0x1E, 'A').key(70, 0x30, 'B').key(90, 0x1C, 0x0D); // the prefix, Enter
+    r.input->key(400, 0x39); // the capture request: the first picture of the sequence
+    r.input->key(900, 0x01); // Esc ends the sequence
     r.input->end_at(3000);
     const bool left = r.run();
     SKIP_IF_NOT_BUILT(r);
@@ -777,7 +805,7 @@ TEST(CaptureEntry, AFailedProbeReturnsAtOnceAndAcquiresNothing)
     mouse_show();
     app.click_latch = 1;
     QuickDigitiser never_used;
-    enter_capture_mode();  // nothing plugged in: the port floats at 0xFF
+    enter_capture_mode(); // nothing plugged in: the port floats at 0xFF
     EXPECT_EQ(app.frame_ready, 0);
     EXPECT_EQ(m->vga.border(), 0x37);
     EXPECT_EQ(m->mouse.show_counter(), -1) << "the pointer is left hidden for the menu";
