@@ -91,7 +91,7 @@ Canvas window(int w, int h, std::uint8_t bar, std::string_view title, bool with_
     return c;
 }
 
-// The sign of a message: a white disc with a bold mark, 16 x 16.
+// The sign of a message, 16 x 16: a disc in the alert colour with a white exclamation mark.
 void alert_sign(Canvas& c, int x, int y, std::uint8_t colour)
 {
     c.pattern(x, y,
@@ -99,41 +99,23 @@ void alert_sign(Canvas& c, int x, int y, std::uint8_t colour)
                   ".....######.....",
                   "...##########...",
                   "..############..",
-                  ".######..######.",
-                  ".######..######.",
-                  "#######..#######",
-                  "#######..#######",
-                  "#######..#######",
-                  "#######..#######",
+                  ".##############.",
+                  ".##############.",
                   "################",
-                  "#######..#######",
-                  ".######..######.",
+                  "################",
+                  "################",
+                  "################",
+                  "################",
+                  "################",
+                  ".##############.",
                   ".##############.",
                   "..############..",
                   "...##########...",
                   ".....######.....",
               },
               '#', colour);
-    c.pattern(x + 1, y + 1,
-              {
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "....##########..",
-                  "......######....",
-              },
-              '#', dark);
+    c.fill(x + 7, y + 3, x + 8, y + 9, white);
+    c.fill(x + 7, y + 11, x + 8, y + 12, white);
 }
 
 // A mouse seen from above, 7 x 8, with its left or right button held down.
@@ -160,7 +142,7 @@ void camera_icon(Canvas& c, int x, int y)
     c.fill(x + 1, y + 3, x + 20, y + 12, dark);
     c.hline(x + 1, x + 20, y + 3, shadow);
     c.fill(x + 17, y + 5, x + 19, y + 6, amber); // lamp
-    c.fill(x + 7, y + 5, x + 14, y + 12, title_blue);
+    // The lens: a light ring round blue glass with a glint.
     c.pattern(x + 5, y + 4,
               {
                   "...######...",
@@ -173,10 +155,10 @@ void camera_icon(Canvas& c, int x, int y)
                   "...######...",
               },
               '#', light);
-    c.pattern(x + 5, y + 4, {"", "", "", "....##", "...#"}, '#', white);
-    c.pattern(x + 5, y + 4,
-              {"#..........#", "##........##", "", "", "", "", "##........##", "###......###"}, '#',
-              dark);
+    c.fill(x + 8, y + 5, x + 13, y + 10, title_blue);
+    c.fill(x + 7, y + 6, x + 14, y + 9, title_blue);
+    c.hline(x + 9, x + 10, y + 6, white);
+    c.set(x + 8, y + 7, white);
 }
 
 Canvas box_sprite(bool on)
