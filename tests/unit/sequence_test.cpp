@@ -2,6 +2,8 @@
 // driven on a test machine with a fast scripted digitiser and input given at every poll.
 #include <gtest/gtest.h>
 
+#include "support/timing.h"
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -192,6 +194,7 @@ struct SequenceFixture : ::testing::Test {
     void SetUp() override
     {
         m.allocate_work_buffers();
+        random_seed = 0;  // every noise tone then has divisor 65,536, which sounds_of names
         give_test_sprites();
         m->plug_digitiser(&digitiser);
         m->attach_frontend(&script);
