@@ -9,8 +9,10 @@
 #include "platform/machine/machine.h"
 
 HeadlessFrontend::HeadlessFrontend(Machine& machine, Script script,
-                                   std::function<void(const std::string&)> turn_filter)
-    : machine_(machine), script_(std::move(script)), turn_filter_(std::move(turn_filter))
+                                   std::function<void(const std::string&)> turn_filter,
+                                   bool stop_when_done)
+    : machine_(machine), script_(std::move(script)), turn_filter_(std::move(turn_filter)),
+      stop_when_done_(stop_when_done)
 {
     next_clock_ = script_.events.empty() ? UINT64_MAX : script_.events.front().clock;
 }
@@ -23,7 +25,8 @@ void HeadlessFrontend::on_call(CallKind kind)
             apply(script_.events[next_++]);
         next_clock_ = next_ < script_.events.size() ? script_.events[next_].clock : UINT64_MAX;
     }
-    if (kind == CallKind::input_poll && next_ == script_.events.size() && now >= script_.end_clock)
+    if (stop_when_done_ && kind == CallKind::input_poll && next_ == script_.events.size() &&
+        now >= script_.end_clock)
         throw HostStop{75};
 }
 

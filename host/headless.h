@@ -12,8 +12,10 @@ class Machine;
 
 class HeadlessFrontend final : public Frontend {
 public:
+    // stop_when_done: end the run (status 75) at the first input poll after the script ran
+    // out; a window's script leaves the user in charge instead.
     HeadlessFrontend(Machine& machine, Script script,
-                     std::function<void(const std::string&)> turn_filter);
+                     std::function<void(const std::string&)> turn_filter, bool stop_when_done = true);
     void on_call(CallKind kind) override;
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -24,5 +26,6 @@ private:
     std::size_t next_ = 0;
     std::uint64_t next_clock_;
     std::function<void(const std::string&)> turn_filter_;
+    bool stop_when_done_;
     std::vector<std::string> problems_;
 };

@@ -59,8 +59,8 @@ const char* usage_text()
            "F5 to F8 filter wheel none, red, green, blue, F9 mute.\n"
            "\n"
            "Exit status: the program's own (0 quit, 1 data file, 2 sprite memory, 36 memory);\n"
-           "64 bad option; 66 a source that cannot be opened; 75 a headless script ran out\n"
-           "while the program still ran.\n";
+           "64 bad option; 66 a source that cannot be opened; 69 no window can be opened;\n"
+           "75 a headless script ran out while the program still ran.\n";
 }
 
 std::optional<Options> parse_options(int argc, char** argv, std::string* error)

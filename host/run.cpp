@@ -2,12 +2,14 @@
 #include "host/run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
 #include "host/headless.h"
+#include "host/terminal_screen.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "host/script.h"
@@ -16,6 +18,11 @@
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
+
+#ifdef FRAMEGET_HAVE_WINDOW
+#include "host/window/window_frontend.h"
+#endif
+#include <unistd.h>
 
 namespace {
 
@@ -74,9 +81,17 @@ int run_frameget(const Options& o, const char* argv0)
         }
     }
     if (!o.headless) {
-        std::fputs("frameget: the window front-end is not built yet; run with --headless --script FILE\n",
-                   stderr);
-        return exit_bad_usage;
+#ifdef FRAMEGET_HAVE_WINDOW
+        std::string why;
+        if (!window_available(&why)) {
+            std::fprintf(stderr, "frameget: no window can be opened (%s); try --headless --script FILE\n",
+                         why.c_str());
+            return exit_no_display;
+        }
+#else
+        std::fputs("frameget: built without a window; try --headless --script FILE\n", stderr);
+        return exit_no_display;
+#endif
     }
 
     MachineConfig config;
@@ -99,8 +114,31 @@ int run_frameget(const Options& o, const char* argv0)
         if (digitiser && parse_filter(name, f)) digitiser->set_filter(f);
     };
 
-    HeadlessFrontend frontend(machine, script, turn_filter);
-    machine.attach_frontend(&frontend);
+    HeadlessFrontend script_player(machine, script, turn_filter, o.headless);
+#ifdef FRAMEGET_HAVE_WINDOW
+    std::unique_ptr<WindowFrontend> window;
+    if (!o.headless) {
+        WindowOptions w;
+        w.scale = o.scale;
+        w.smooth = o.smooth;
+        w.fullscreen = o.fullscreen;
+        w.mute = o.mute;
+        w.filter = o.filter;
+        w.turn_filter = turn_filter;
+        w.inner = o.script.empty() ? nullptr : &script_player;
+        std::string error;
+        window = make_window_frontend(machine, w, &error);
+        if (!window) {
+            std::fprintf(stderr, "frameget: %s; try --headless --script FILE\n", error.c_str());
+            return exit_no_display;
+        }
+        machine.attach_frontend(window.get());
+    } else {
+        machine.attach_frontend(&script_player);
+    }
+#else
+    machine.attach_frontend(&script_player);
+#endif
 
     int status = 0;
     try {
@@ -113,10 +151,18 @@ int run_frameget(const Options& o, const char* argv0)
             std::fputs("frameget: the script ran out while the program still ran\n", stderr);
     }
     machine.attach_frontend(nullptr);
-
     machine.plug_digitiser(nullptr);
+#ifdef FRAMEGET_HAVE_WINDOW
+    if (window) window->close();
+#endif
 
-    print_dos_output(machine.dos_output);
+    if (o.headless) {
+        print_dos_output(machine.dos_output);
+    } else if (machine.vga.mode() == 0x03) {
+        // The window has closed: what the text screen showed stays in the terminal.
+        const bool colours = ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
+        std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(), status ? stderr : stdout);
+    }
     if (!o.record_audio.empty()) {
         std::string error;
         if (!write_wav(o.record_audio, machine.speaker.all(), machine.now(), &error))
