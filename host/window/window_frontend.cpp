@@ -37,7 +37,7 @@ constexpr double idle_after_ms = 20.0;    // no host input for this long: sleep 
 constexpr int sleep_slice_ms = 1;
 // After a longer lull the slices grow a little; a host event still ends one at once.
 constexpr double long_idle_ms = 1000.0;
-constexpr int long_sleep_slice_ms = 4;
+constexpr int long_sleep_slice_ms = 5;
 // A button stays down at least this long, so that a click faster than the program's polls
 // (a tap on a touchpad, a synthetic click) is still seen, as a scripted click is.
 constexpr double shortest_click_ms = 50.0;
@@ -366,10 +366,10 @@ bool SdlWindow::screen_changed() const
 
 void SdlWindow::maybe_present(double now)
 {
+    // Looked at once per display frame: a present, or a check that found nothing new.
     if (now - last_present_ < frame_ms_) return;
-    if (!screen_changed()) return;
-    present();
     last_present_ = now;
+    if (screen_changed()) present();
 }
 
 void SdlWindow::present()

@@ -1,0 +1,182 @@
+// The windowed program's CPU use while it idles at a polling loop: the main menu (graphics)
+// and the help screen (text mode), each watched for several seconds under Xvfb. The figure
+// is the share of one core the program's process took (cpu_pct; the target is under 2).
+// Needs Xvfb and xdotool; without them the case says so and is skipped. It measures; it
+// never fails.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "host/render/layout.h"
+#include "host/window/window_frontend.h"
+#include "platform/machine/exits.h"
+#include "platform/machine/machine.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double watch_seconds = 5.0;
+
+bool on_path(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t start_xvfb(std::string& display)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[16] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n <= 0) return -1;
+    display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+    return pid;
+}
+
+// The program in a window, in a child process, in a scratch directory.
+pid_t start_program(const std::string& display, const fs::path& dir)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    std::freopen("/dev/null", "w", stderr);
+    MachineConfig config;
+    config.current_dir = ".";
+    config.data_dir = FRAMEGET_SOURCE_DATA_DIR;
+    config.virtual_time = false;
+    Machine machine(config);
+    WindowOptions options;
+    options.scale = 2;
+    std::string error;
+    auto window = make_window_frontend(machine, options, &error);
+    if (!window) ::_exit(121);
+    machine.attach_frontend(window.get());
+    int status = 0;
+    try {
+        start_up();
+    } catch (const ProgramExit& e) {
+        status = e.code;
+    } catch (const HostStop& s) {
+        status = 100 + s.status;
+    }
+    machine.attach_frontend(nullptr);
+    window->close();
+    ::_exit(status);
+}
+
+// CPU seconds (user and system) the process has used so far; negative once it is gone.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stol(f);
+        if (i == 15) stime = std::stol(f);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+std::string xdotool(const std::string& display, const std::string& args)
+{
+    const std::string cmd = "DISPLAY=" + display + " timeout 10 xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+void BM_WindowIdleCpu(benchmark::State& state)
+{
+    const bool help = state.range(0) == 1;
+    if (!on_path("Xvfb") || !on_path("xdotool")) {
+        state.SkipWithError("Xvfb or xdotool is missing");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    std::string display;
+    const pid_t server = start_xvfb(display);
+    const fs::path dir = fs::temp_directory_path() / ("frameget-idle-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const pid_t program = server > 0 ? start_program(display, dir) : -1;
+    double pct = -1;
+    for (auto _ : state) {
+        if (program < 0) break;
+        const std::string window = xdotool(display, "search --sync --onlyvisible --name FRAMEGET");
+        // The pointer rests over no control; for the help screen, a click on its box.
+        const Layout l = layout_for(window_width_for(2), window_height_for(2), 0x13);
+        auto at = [&](int x, int y) {
+            return std::to_string(l.picture.x + (2 * x + 1) * l.picture.w / 640) + " " +
+                   std::to_string(l.picture.y + (2 * y + 1) * l.picture.h / 400);
+        };
+        std::this_thread::sleep_for(1500ms);
+        if (help) {
+            xdotool(display, "mousemove --window " + window + " " + at(24, 181) + " click 1");
+            std::this_thread::sleep_for(500ms);
+        } else {
+            xdotool(display, "mousemove --window " + window + " " + at(250, 185));
+        }
+        std::this_thread::sleep_for(1500ms);  // past the first second without input
+        const double before = cpu_seconds(program);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(watch_seconds));
+        const double after = cpu_seconds(program);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (before >= 0 && after >= 0) pct = 100.0 * (after - before) / wall;
+    }
+    if (program > 0) {
+        ::kill(program, SIGINT);
+        ::waitpid(program, nullptr, 0);
+    }
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (pct < 0) {
+        state.SkipWithError("the windowed program did not stay up");
+        return;
+    }
+    state.counters["cpu_pct"] = pct;
+    std::printf("idle in the %s: %.2f%% of one core over %.0f s\n", help ? "help screen" : "menu",
+                pct, watch_seconds);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
