@@ -181,6 +181,30 @@ Shot screenshot(const WindowSession& x, const fs::path& dir, int& serial)
     return Shot{};
 }
 
+// Ends the windowed program if a failed check left it running.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard()
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Screenshots until one has this width (the program may take a moment to switch modes).
+Shot screenshot_of_width(const WindowSession& x, const fs::path& dir, int& serial, int width)
+{
+    Shot s;
+    for (int tries = 0; tries < 10; ++tries) {
+        s = screenshot(x, dir, serial);
+        if (s.width == width || s.width == 0) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    return s;
+}
+
 int wait_exit(pid_t pid, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -209,6 +233,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     ScratchDir dir;
     const pid_t child = start_windowed_program(dir.path(), server.display());
+    const ChildGuard guard{child};
     WindowSession x(server.display());
     const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
     ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
@@ -244,8 +269,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     x.move_to_screen(window, 24, 181);
     std::this_thread::sleep_for(100ms);
     x.xdotool("click 1");
-    std::this_thread::sleep_for(500ms);
-    const Shot help = screenshot(x, dir.path(), serial);
+    const Shot help = screenshot_of_width(x, dir.path(), serial, 640);
     ASSERT_EQ(help.width, 640) << "text mode";
     ASSERT_EQ(help.height, 400);
     EXPECT_EQ(help.at(40 * 8 + 4, 12 * 16 + 8), 0xAAAAAAu) << "light grey background";
@@ -253,8 +277,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
 
     // A typed key closes it; the menu is back.
     x.xdotool("key x");
-    std::this_thread::sleep_for(500ms);
-    const Shot back = screenshot(x, dir.path(), serial);
+    const Shot back = screenshot_of_width(x, dir.path(), serial, 320);
     EXPECT_EQ(back.width, 320);
 
     // Host keys never reach the program: F12 above did not close the help screen, and F9
@@ -277,6 +300,7 @@ TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     ScratchDir dir;
     const pid_t child = start_windowed_program(dir.path(), server.display());
+    const ChildGuard guard{child};
     WindowSession x(server.display());
     ASSERT_FALSE(x.xdotool("search --sync --onlyvisible --name FRAMEGET").empty());
     std::this_thread::sleep_for(500ms);
