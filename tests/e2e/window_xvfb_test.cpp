@@ -275,15 +275,16 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     EXPECT_EQ(help.at(40 * 8 + 4, 12 * 16 + 8), 0xAAAAAAu) << "light grey background";
     EXPECT_EQ(help.at(4, 16 + 8) == 0xAAAAAAu, false) << "the frame's left side";
 
+    // Host keys never reach the program: F9 (mute) and F5 (filter wheel) would close the
+    // help screen as any key does, but it stays.
+    x.xdotool("key F9 F5");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(screenshot(x, dir.path(), serial).width, 640) << "a host key reached the program";
+
     // A typed key closes it; the menu is back.
     x.xdotool("key x");
     const Shot back = screenshot_of_width(x, dir.path(), serial, 320);
     EXPECT_EQ(back.width, 320);
-
-    // Host keys never reach the program: F12 above did not close the help screen, and F9
-    // (mute) here leaves the menu as it is.
-    x.xdotool("key F9");
-    std::this_thread::sleep_for(200ms);
 
     // Esc quits: the program ends with its own exit code 0 on the closing screen.
     x.xdotool("key Escape");
