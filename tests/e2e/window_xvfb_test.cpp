@@ -1,7 +1,8 @@
 // The windowed program under a real X server (Xvfb) with real input events (xdotool, through
 // XTEST): the pointer follows the host pointer, a click opens the help screen, a typed key
-// closes it, Esc quits, and the screenshots taken with F12 show each screen. Skips when
-// Xvfb or xdotool is missing.
+// closes it, Esc quits, the screenshots taken with F12 show each screen, and the speaker
+// reaches the sound device (SDL's file device) until F9 mutes it. Skips when Xvfb or
+// xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -105,6 +106,9 @@ pid_t start_windowed_program(const fs::path& dir, const std::string& display)
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::setenv("DISPLAY", display.c_str(), 1);
+    // SDL's file-writing sound device, so the test hears what the speaker played.
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", (dir / "sound.raw").c_str(), 1);
     if (::chdir(dir.c_str()) != 0) ::_exit(120);
     std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
     reset_program_state();
@@ -292,6 +296,25 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     EXPECT_EQ(status, 0) << read_file(dir / "stderr.txt");
     const Shot closing = read_shot(dir / "exit.png");
     EXPECT_EQ(closing.width, 640) << "the closing screen is a text screen";
+
+    // The click tone of the help box came out of the sound device (16-bit mono samples, as
+    // asked of the file device).
+    const std::string sound = read_file(dir / "sound.raw");
+    ASSERT_GT(sound.size(), 48000u) << "at least half a second of sound";
+    int loud = 0;
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 0; i + 1 < sound.size(); i += 2) {
+        const auto s = static_cast<std::int16_t>(static_cast<std::uint8_t>(sound[i]) |
+                                                 static_cast<std::uint8_t>(sound[i + 1]) << 8);
+        if (s > 3000 || s < -3000) {
+            if (!loud++) first = i / 2;
+            last = i / 2;
+        }
+    }
+    EXPECT_GT(loud, 100) << "the speaker's tones reached the sound device";
+    // F9 muted what came after it: the noise burst that closed the help screen, more than
+    // half a second later, and the sound of quitting are silent.
+    EXPECT_LT(last - first, 48000u * 3 / 10) << "sound after F9";
 }
 
 TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
