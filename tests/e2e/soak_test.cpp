@@ -1,0 +1,162 @@
+// A long run of the whole program in one process: thousands of captures, full sequences
+// and saves failing on a full disk, with no growth in memory or open handles.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+
+#include "app/app_state.h"
+#include "platform/devices/camera.h"
+#include "platform/devices/digitiser.h"
+#include "platform/machine/exits.h"
+#include "platform/mouse.h"
+#include "support/arena.h"
+#include "support/test_machine.h"
+
+namespace {
+
+int open_host_fds()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+long resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Plays a list of steps, one at a time, as the program polls: a key when the buffer is
+// empty, a click as a press held for a few polls, or a call into the test.
+class SoakDriver final : public Frontend {
+public:
+    struct Step {
+        enum class Kind { key, click, call } kind;
+        BiosKey key{};
+        int x = 0, y = 0;
+        std::function<void()> call;
+    };
+    explicit SoakDriver(Machine& m) : m_(m) {}
+    void key(std::uint8_t scan, std::uint8_t character, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) steps_.push_back({Step::Kind::key, BiosKey{scan, character}});
+    }
+    void type(const std::string& text)
+    {
+        static const std::uint8_t scans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                               0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                               0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        for (char c : text) key(scans[c - 'a'], static_cast<std::uint8_t>(c));
+    }
+    void click(int x, int y) { steps_.push_back({Step::Kind::click, {}, x, y}); }
+    void call(std::function<void()> f) { steps_.push_back({Step::Kind::call, {}, 0, 0, std::move(f)}); }
+    bool done() const { return steps_.empty(); }
+
+    void on_call(CallKind kind) override
+    {
+        if (kind != CallKind::input_poll) return;
+        if (held_ > 0) {
+            if (--held_ == 0) m_.mouse.release(left_button);
+            return;
+        }
+        if (steps_.empty() || m_.keyboard.size() > 0 || m_.mouse.buttons()) return;
+        Step s = std::move(steps_.front());
+        steps_.pop_front();
+        switch (s.kind) {
+        case Step::Kind::key: m_.keyboard.push(s.key); break;
+        case Step::Kind::click:
+            m_.mouse.move_to(s.x, s.y);
+            m_.mouse.press(left_button);
+            held_ = 4;
+            break;
+        case Step::Kind::call: s.call(); break;
+        }
+    }
+
+private:
+    Machine& m_;
+    std::deque<Step> steps_;
+    int held_ = 0;
+};
+
+constexpr std::uint8_t esc = 0x01, space = 0x39, enter = 0x1C;
+
+TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
+{
+    TestMachine m({.data_dir = FRAMEGET_DATA_DIR});
+    auto camera = open_camera("pattern");
+    Digitiser digitiser(*camera);
+    m->plug_digitiser(&digitiser);
+    SoakDriver driver(*m);
+
+    struct Checkpoint {
+        int dos_handles, host_fds;
+        long rss_kib;
+        std::uint16_t rover;
+    };
+    std::vector<Checkpoint> checkpoints;
+    auto checkpoint = [&] {
+        checkpoints.push_back({m->files.open_count(), open_host_fds(), resident_kib(), arena.rover});
+    };
+
+    // Single captures in the live view, a few thousand.
+    driver.key(space, ' ');
+    driver.key(space, ' ', 3000);
+    driver.key(esc, 0x1B);
+    driver.call(checkpoint);
+    // Three full plain sequences of 1,000 pictures each, the same names overwritten.
+    driver.click(25, 72);  // Sequence
+    for (int run = 0; run < 3; ++run) {
+        driver.key(space, ' ');  // the live view asks for the prefix
+        driver.type("soak");
+        driver.key(enter, 0x0D);
+        driver.key(space, ' ', 1001);  // 1,000 written, the next capture ends the sequence
+        driver.call(checkpoint);
+    }
+    driver.click(25, 57);  // Single
+    // Saves on a full disk: every one fails, shows its sprite and tones, and goes on.
+    driver.call([&] { m->files.faults().disk_free_bytes = 0; });
+    for (int i = 0; i < 100; ++i) {
+        driver.click(183, 56);
+        driver.type("full");
+        driver.key(enter, 0x0D);
+    }
+    driver.call(checkpoint);
+    driver.call([&] { m->files.faults().disk_free_bytes.reset(); });
+    driver.key(esc, 0x1B);
+
+    m->attach_frontend(&driver);
+    int code = -1;
+    try {
+        start_up();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    m->attach_frontend(nullptr);
+    m->plug_digitiser(nullptr);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(driver.done());
+    ASSERT_EQ(checkpoints.size(), 5u);
+    for (const Checkpoint& c : checkpoints) {
+        EXPECT_EQ(c.dos_handles, 0);
+        EXPECT_EQ(c.host_fds, checkpoints.front().host_fds);
+        EXPECT_EQ(c.rover, checkpoints.front().rover) << "the arena never grows after start-up";
+        EXPECT_LT(c.rss_kib - checkpoints.front().rss_kib, 8 * 1024) << "resident memory grew";
+    }
+    EXPECT_TRUE(std::filesystem::exists(m.dir() / "SOAK999.PCX"));
+    EXPECT_FALSE(std::filesystem::exists(m.dir() / "SOAK1000.PCX"));
+    EXPECT_EQ(std::filesystem::file_size(m.dir() / "FULL.PCX"), 0u) << "nothing fit on the full disk";
+}
+
+}  // namespace
