@@ -18,15 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "host/png_writer.h"
 #include "host/render/layout.h"
-#include "host/render/screen_image.h"
-#include "host/window/window_frontend.h"
-#include "platform/machine/exits.h"
-#include "platform/machine/machine.h"
 #include "support/run_frameget.h"
-#include "support/test_machine.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -98,9 +91,8 @@ private:
     std::string display_;
 };
 
-// The program in a window, in a child process: the machine in real time, the window
-// front-end attached, the program started. Exits with the program's exit code, or 100 +
-// the host's stop status; leaves the last screen in exit.png.
+// frameget in a window (no --headless), in the scratch directory, on this display. Its last
+// screen goes to exit.png, its messages to stderr.txt.
 pid_t start_windowed_program(const fs::path& dir, const std::string& display)
 {
     const pid_t pid = ::fork();
@@ -110,35 +102,12 @@ pid_t start_windowed_program(const fs::path& dir, const std::string& display)
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", (dir / "sound.raw").c_str(), 1);
     if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
-    reset_program_state();
-    MachineConfig config;
-    config.current_dir = ".";
-    config.data_dir = FRAMEGET_DATA_DIR;
-    config.virtual_time = false;
-    Machine machine(config);
-    WindowOptions options;
-    options.scale = 2;
-    std::string error;
-    auto window = make_window_frontend(machine, options, &error);
-    if (!window) {
-        std::fprintf(stderr, "no window: %s\n", error.c_str());
+    if (!std::freopen("stderr.txt", "w", stderr) || !std::freopen("stdout.txt", "w", stdout))
         ::_exit(121);
-    }
-    machine.attach_frontend(window.get());
-    int status = 0;
-    try {
-        start_up();
-    } catch (const ProgramExit& e) {
-        status = e.code;
-    } catch (const HostStop& s) {
-        status = 100 + s.status;
-    }
-    machine.attach_frontend(nullptr);
-    write_png("exit.png", render_screen(machine));
-    window->close();
-    std::fflush(stderr);
-    ::_exit(status);
+    const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
+    ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, "--source=none", data.c_str(), "--scale=2",
+            "--screenshot-at-exit=exit.png", static_cast<char*>(nullptr));
+    ::_exit(127);
 }
 
 class WindowSession {
@@ -242,6 +211,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
     ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
     x.xdotool("windowfocus --sync " + window);
+    std::this_thread::sleep_for(300ms);
 
     // The menu: a 320 x 200 screenshot, once the program has drawn it.
     int serial = 0;
@@ -296,6 +266,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     EXPECT_EQ(status, 0) << read_file(dir / "stderr.txt");
     const Shot closing = read_shot(dir / "exit.png");
     EXPECT_EQ(closing.width, 640) << "the closing screen is a text screen";
+    EXPECT_FALSE(read_file(dir / "stdout.txt").empty()) << "it stays in the terminal";
 
     // The click tone of the help box came out of the sound device (16-bit mono samples, as
     // asked of the file device).
@@ -329,7 +300,9 @@ TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
     ASSERT_FALSE(x.xdotool("search --sync --onlyvisible --name FRAMEGET").empty());
     std::this_thread::sleep_for(500ms);
     // A quit request (what the window manager's close button and Ctrl+C send) ends the run
-    // with the host's status 0 at the program's next input poll.
+    // with status 0 at the program's next input poll: the program itself never quit, so
+    // its last screen is still the menu, not the closing text screen.
     ::kill(child, SIGINT);
-    EXPECT_EQ(wait_exit(child, 10s), 100) << read_file(dir / "stderr.txt");
+    EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
+    EXPECT_EQ(read_shot(dir / "exit.png").width, 320);
 }
