@@ -2,8 +2,6 @@
 // camera, judged by their screenshots, their sound and their exit code.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -12,61 +10,10 @@
 #include <vector>
 
 #include "support/run_frameget.h"
+#include "support/screenshot.h"
 #include "support/sound_analysis.h"
 
 namespace {
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t at(int x, int y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-    }
-};
-
-Shot read_shot(const std::filesystem::path& path)
-{
-    Shot s;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return s;
-    image.format = PNG_FORMAT_RGB;
-    s.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr)) {
-        s.rgb.clear();
-        return s;
-    }
-    s.width = static_cast<int>(image.width);
-    s.height = static_cast<int>(image.height);
-    return s;
-}
-
-bool have_data()
-{
-    const std::filesystem::path data = FRAMEGET_DATA_DIR;
-    return std::filesystem::exists(data / "FRAMEGET.MNU") &&
-           std::filesystem::exists(data / "FRAMEGET.GLB");
-}
-
-#define REQUIRE_DATA()                                                                             \
-    if (!have_data()) GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet"
-
-// Pixels that differ between the w x h rectangle at (ax, ay) of a and the one at (bx, by) of b.
-int region_diff(const Shot& a, int ax, int ay, const Shot& b, int bx, int by, int w, int h)
-{
-    int n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) n += a.at(ax + x, ay + y) != b.at(bx + x, by + y);
-    return n;
-}
-
-int whole_diff(const Shot& a, const Shot& b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return -1;
-    return region_diff(a, 0, 0, b, 0, 0, a.width, a.height);
-}
 
 // The colours in a rectangle.
 std::set<std::uint32_t> colours_in(const Shot& s, int x0, int y0, int w, int h)
@@ -92,7 +39,6 @@ struct ViewRun {
 
 TEST(LiveViewE2E, FirstEntryAcquiresBeforeThePictureShowsASecondShowsTheOldFrameAtOnce)
 {
-    REQUIRE_DATA();
     ViewRun r;
     r.result = run_frameget_script(r.dir, start +
                                               "screenshot menu.png\n"
@@ -135,7 +81,6 @@ TEST(LiveViewE2E, FirstEntryAcquiresBeforeThePictureShowsASecondShowsTheOldFrame
 
 TEST(LiveViewE2E, ClicksAndSpaceCaptureOncePerPress)
 {
-    REQUIRE_DATA();
     ViewRun r;
     r.result = run_frameget_script(r.dir, start +
                                               "key space\nwait 400ms\n"
@@ -176,7 +121,6 @@ TEST(LiveViewE2E, ClicksAndSpaceCaptureOncePerPress)
 
 TEST(LiveViewE2E, RightClickAndEscLeaveWithTheRisingSweep)
 {
-    REQUIRE_DATA();
     if (!have_sox()) GTEST_SKIP() << "sox is needed to decode the sound";
     for (const char* way : {"click right", "key esc"}) {
         SCOPED_TRACE(way);
@@ -213,7 +157,6 @@ TEST(LiveViewE2E, RightClickAndEscLeaveWithTheRisingSweep)
 
 TEST(LiveViewE2E, ViewKeysMoveAndBrightenThePictureAndBumpAtTheirLimits)
 {
-    REQUIRE_DATA();
     ViewRun r;
     r.result = run_frameget_script(r.dir,
                                    start +
@@ -278,7 +221,6 @@ TEST(LiveViewE2E, ViewKeysMoveAndBrightenThePictureAndBumpAtTheirLimits)
 
 TEST(LiveViewE2E, NoDigitiserShowsTheErrorScreenAndReturnsToTheMenu)
 {
-    REQUIRE_DATA();
     ViewRun r;
     r.result = run_frameget_script(r.dir,
                                    start +

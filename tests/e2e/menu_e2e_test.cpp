@@ -2,69 +2,16 @@
 // real program from scripts, judged by their screenshots, their sound and their exit code.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/run_frameget.h"
+#include "support/screenshot.h"
 #include "support/sound_analysis.h"
 
 namespace {
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t at(int x, int y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-    }
-};
-
-Shot read_shot(const std::filesystem::path& path)
-{
-    Shot s;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return s;
-    image.format = PNG_FORMAT_RGB;
-    s.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr)) {
-        s.rgb.clear();
-        return s;
-    }
-    s.width = static_cast<int>(image.width);
-    s.height = static_cast<int>(image.height);
-    return s;
-}
-
-bool have_data()
-{
-    const std::filesystem::path data = FRAMEGET_DATA_DIR;
-    return std::filesystem::exists(data / "FRAMEGET.MNU") &&
-           std::filesystem::exists(data / "FRAMEGET.GLB");
-}
-
-#define REQUIRE_DATA()                                                                             \
-    if (!have_data()) GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet"
-
-// Pixels that differ between the rectangle at (ax, ay) of a and the one at (bx, by) of b.
-int region_diff(const Shot& a, int ax, int ay, const Shot& b, int bx, int by, int w, int h)
-{
-    int n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) n += a.at(ax + x, ay + y) != b.at(bx + x, by + y);
-    return n;
-}
-
-int whole_diff(const Shot& a, const Shot& b)
-{
-    if (a.width != b.width || a.height != b.height) return -1;
-    return region_diff(a, 0, 0, b, 0, 0, a.width, a.height);
-}
 
 // The pointer rests in the lower right, over no control, unless a script moves it.
 const std::string start = "wait 300ms\nmove 250 185\nwait 50ms\n";
@@ -75,7 +22,6 @@ constexpr int box_x = 19, single_y = 51, sequence_y = 67, rgb_y = 88, horizontal
 
 TEST(MenuE2E, RadioPairAndOptionsShowTheirSprites)
 {
-    REQUIRE_DATA();
     ScratchDir dir;
     const FramegetRun run = run_frameget_script(
         dir,
@@ -110,7 +56,6 @@ TEST(MenuE2E, RadioPairAndOptionsShowTheirSprites)
 
 TEST(MenuE2E, PointerIsTheArrowWithItsHotSpotOneInFromTheCorner)
 {
-    REQUIRE_DATA();
     // The same spot with and without the pointer over it, on the menu's plain background.
     ScratchDir dir;
     const FramegetRun run = run_frameget_script(
@@ -152,7 +97,6 @@ TEST(MenuE2E, PointerIsTheArrowWithItsHotSpotOneInFromTheCorner)
 
 TEST(MenuE2E, BoxesAndOptionsClickAtTwoKilohertz)
 {
-    REQUIRE_DATA();
     if (!have_sox()) GTEST_SKIP() << "no sox";
     ScratchDir dir;
     const FramegetRun run =
@@ -174,7 +118,6 @@ TEST(MenuE2E, BoxesAndOptionsClickAtTwoKilohertz)
 
 TEST(MenuE2E, HeldButtonFlipsRgbOnceAndADraggedPressDoesNothing)
 {
-    REQUIRE_DATA();
     ScratchDir dir;
     const FramegetRun run = run_frameget_script(
         dir,
@@ -198,7 +141,6 @@ TEST(MenuE2E, HeldButtonFlipsRgbOnceAndADraggedPressDoesNothing)
 
 TEST(MenuE2E, PointsAtTheEdgesOfTheControlsMissOrHit)
 {
-    REQUIRE_DATA();
     if (!have_sox()) GTEST_SKIP() << "no sox";
     // Clicks just outside the controls: nothing changes and nothing is heard. Then the
     // corners that hit: (30, 62) selects single, (19, 67)... are heard; (37, 154) and
@@ -234,7 +176,6 @@ TEST(MenuE2E, PointsAtTheEdgesOfTheControlsMissOrHit)
 
 TEST(MenuE2E, CaptureKeysAndTheCaptureBarStartTheLiveView)
 {
-    REQUIRE_DATA();
     const char* ways[] = {"key c",       "key shift+c", "key alt+c",        "key r",
                           "key shift+r", "key space",   "click left 60 140"};
     for (const char* way : ways) {
@@ -256,7 +197,6 @@ TEST(MenuE2E, CaptureKeysAndTheCaptureBarStartTheLiveView)
 
 TEST(MenuE2E, KeysTypedWhileTheButtonIsHeldActAfterRelease)
 {
-    REQUIRE_DATA();
     ScratchDir dir;
     const FramegetRun run = run_frameget_script(
         dir,
@@ -274,7 +214,6 @@ TEST(MenuE2E, KeysTypedWhileTheButtonIsHeldActAfterRelease)
 
 TEST(MenuE2E, HelpScreenOpensOnAClickAndClosesBackToTheMenu)
 {
-    REQUIRE_DATA();
     ScratchDir dir;
     const FramegetRun run = run_frameget_script(
         dir,
@@ -313,7 +252,6 @@ TEST(MenuE2E, HelpScreenOpensOnAClickAndClosesBackToTheMenu)
 
 TEST(MenuE2E, EscAndTheQuitBoxEndTheRunWithTheClosingScreen)
 {
-    REQUIRE_DATA();
     struct QuitCase {
         const char* name;
         const char* how;
