@@ -85,9 +85,10 @@ void sequence_view_key(std::uint8_t scan_code)
     }
 }
 
-// The plain waiting state: go or cancel by button or key under the input rule; the
-// vertical view keys act on the way.
-Request wait_plain()
+// Go (left button or Space) or cancel (right button or Esc) under the input rule: a held
+// button counts once, keys always count. With view_keys the vertical view keys act on the
+// way (the plain waiting state); otherwise other keys are dropped.
+Request wait_request(bool view_keys)
 {
     for (;;) {
         const MouseState m = mouse_state();
@@ -105,7 +106,7 @@ Request wait_plain()
             } else if (key->scan_code == scan_space) {
                 request = Request::go;
             } else {
-                sequence_view_key(key->scan_code);
+                if (view_keys) sequence_view_key(key->scan_code);
                 continue;
             }
         }
@@ -140,7 +141,7 @@ void plain_sequence()
         set_pointer_shape(sequence_pointer);
         show_frame(app.frame_buf);
         mouse_show();
-        if (wait_plain() == Request::cancel) {
+        if (wait_request(true) == Request::cancel) {
             rising_sweep();
             mouse_hide();
             set_border_colour(menu_border);
@@ -203,29 +204,7 @@ bool prompt_sequence_prefix()
 // Left button or Space goes, right button or Esc cancels; a held button counts once.
 bool wait_go_or_cancel()
 {
-    for (;;) {
-        const MouseState m = mouse_state();
-        Request request = Request::none;
-        if (m.buttons & left_button) {
-            request = Request::go;
-        } else if (m.buttons & right_button) {
-            request = Request::cancel;
-        } else {
-            app.click_latch = 0;
-            const auto key = key_poll();
-            if (!key) continue;
-            if (key->scan_code == scan_space) {
-                request = Request::go;
-            } else if (key->scan_code == scan_esc) {
-                request = Request::cancel;
-            } else {
-                continue;
-            }
-        }
-        if (app.click_latch) continue;
-        app.click_latch = 1;
-        return request == Request::go;
-    }
+    return wait_request(false) == Request::go;
 }
 
 // The prompt box: (25, 24) to (158, 72), 134 x 49 pixels.
