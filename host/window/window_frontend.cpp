@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -480,14 +481,26 @@ void SdlWindow::update_title()
 
 bool window_available(std::string* why)
 {
+    // SDL falls back to an invisible off-screen driver when there is no display; that is no
+    // window for a user. A driver asked for by name (SDL_VIDEODRIVER) is taken as it is.
+    const bool forced = std::getenv("SDL_VIDEODRIVER") != nullptr;
+#if defined(__unix__) && !defined(__APPLE__)
+    if (!forced && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        if (why) *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
         return false;
     }
-    const bool displays = SDL_GetNumVideoDisplays() > 0;
-    if (!displays && why) *why = "no display";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        !forced && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const bool ok = !invisible && SDL_GetNumVideoDisplays() > 0;
+    if (!ok && why) *why = "no display";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return displays;
+    return ok;
 }
 
 std::unique_ptr<WindowFrontend> make_window_frontend(Machine& machine, const WindowOptions& options,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -305,4 +306,26 @@ TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
     ::kill(child, SIGINT);
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
     EXPECT_EQ(read_shot(dir / "exit.png").width, 320);
+}
+
+TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
+{
+    ScratchDir dir;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr)) ::_exit(120);
+        const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
+        ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, "--source=none", data.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = wait_exit(pid, 10s);
+    const std::string err = read_file(dir / "stderr.txt");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1) << "it opened an invisible window and ran";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
