@@ -18,6 +18,14 @@
 
 namespace {
 
+// Under AddressSanitizer freed memory waits in a quarantine of hundreds of megabytes, so the
+// resident size says nothing there; LeakSanitizer checks the leaks instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool measure_resident = false;
+#else
+constexpr bool measure_resident = true;
+#endif
+
 int open_host_fds()
 {
     int n = 0;
@@ -152,7 +160,8 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
         EXPECT_EQ(c.dos_handles, 0);
         EXPECT_EQ(c.host_fds, checkpoints.front().host_fds);
         EXPECT_EQ(c.rover, checkpoints.front().rover) << "the arena never grows after start-up";
-        EXPECT_LT(c.rss_kib - checkpoints.front().rss_kib, 8 * 1024) << "resident memory grew";
+        if (measure_resident)
+            EXPECT_LT(c.rss_kib - checkpoints.front().rss_kib, 8 * 1024) << "resident memory grew";
     }
     EXPECT_TRUE(std::filesystem::exists(m.dir() / "SOAK999.PCX"));
     EXPECT_FALSE(std::filesystem::exists(m.dir() / "SOAK1000.PCX"));
