@@ -160,8 +160,9 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
         EXPECT_EQ(c.dos_handles, 0);
         EXPECT_EQ(c.host_fds, checkpoints.front().host_fds);
         EXPECT_EQ(c.rover, checkpoints.front().rover) << "the arena never grows after start-up";
-        if (measure_resident)
+        if (measure_resident) {
             EXPECT_LT(c.rss_kib - checkpoints.front().rss_kib, 8 * 1024) << "resident memory grew";
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(m.dir() / "SOAK999.PCX"));
     EXPECT_FALSE(std::filesystem::exists(m.dir() / "SOAK1000.PCX"));
