@@ -129,7 +129,8 @@ void BM_WindowIdleCpu(benchmark::State& state)
     }
     std::string display;
     const pid_t server = start_xvfb(display);
-    const fs::path dir = fs::temp_directory_path() / ("frameget-idle-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("frameget-idle-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const pid_t program = server > 0 ? start_program(display, dir) : -1;
     double pct = -1;
@@ -149,7 +150,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
         } else {
             xdotool(display, "mousemove --window " + window + " " + at(250, 185));
         }
-        std::this_thread::sleep_for(1500ms);  // past the first second without input
+        std::this_thread::sleep_for(1500ms); // past the first second without input
         const double before = cpu_seconds(program);
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(watch_seconds));
@@ -177,6 +178,6 @@ void BM_WindowIdleCpu(benchmark::State& state)
                 pct, watch_seconds);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_WindowIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

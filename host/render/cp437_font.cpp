@@ -1197,7 +1197,8 @@ void draw_pictures(Font& f)
         if (line[0] == '@') {
             const std::string_view name = line.substr(1);
             code = name.size() == 4 && name.substr(0, 2) == "0x"
-                       ? static_cast<int>(std::strtol(std::string(name.substr(2)).c_str(), nullptr, 16))
+                       ? static_cast<int>(
+                             std::strtol(std::string(name.substr(2)).c_str(), nullptr, 16))
                        : static_cast<unsigned char>(name[0]);
             f.drawn[code] = true;
             row = first_picture_row;
@@ -1339,7 +1340,7 @@ void draw_computed(Font& f)
         draw_box(f, 0xB3 + i, box_arms[i]);
         f.drawn[0xB3 + i] = true;
     }
-    f.drawn[0x00] = f.drawn[0xFF] = true;  // blank by definition
+    f.drawn[0x00] = f.drawn[0xFF] = true; // blank by definition
 }
 
 const Font& font()
@@ -1353,8 +1354,14 @@ const Font& font()
     return f;
 }
 
-}  // namespace
+} // namespace
 
-const std::uint8_t* cp437_glyph(std::uint8_t code) { return font().rows[code].data(); }
+const std::uint8_t* cp437_glyph(std::uint8_t code)
+{
+    return font().rows[code].data();
+}
 
-bool cp437_has_glyph(std::uint8_t code) { return font().drawn[code]; }
+bool cp437_has_glyph(std::uint8_t code)
+{
+    return font().drawn[code];
+}

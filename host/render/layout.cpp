@@ -18,7 +18,8 @@ Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode)
         ph = l.scale * picture_unit_height;
     } else {
         // Smaller than one multiple: the largest 4:3 picture inside the border band.
-        const double f = std::min(w / double(window_width_for(1)), h / double(window_height_for(1)));
+        const double f =
+            std::min(w / double(window_width_for(1)), h / double(window_height_for(1)));
         ph = std::max(3, static_cast<int>(std::floor(picture_unit_height * f / 3)) * 3);
         pw = ph / 3 * 4;
     }
@@ -36,16 +37,16 @@ Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode)
 
 int scale_to_fit(int usable_width, int usable_height)
 {
-    return std::max(1, std::min(usable_width / window_width_for(1),
-                                usable_height / window_height_for(1)));
+    return std::max(
+        1, std::min(usable_width / window_width_for(1), usable_height / window_height_for(1)));
 }
 
 ScreenPoint screen_point_at(const Layout& l, double drawable_x, double drawable_y)
 {
     const Rect& p = l.picture;
     ScreenPoint s;
-    s.inside = drawable_x >= p.x && drawable_x < p.x + p.w && drawable_y >= p.y &&
-               drawable_y < p.y + p.h;
+    s.inside =
+        drawable_x >= p.x && drawable_x < p.x + p.w && drawable_y >= p.y && drawable_y < p.y + p.h;
     const double fx = (drawable_x - p.x) * pointer_width / p.w;
     const double fy = (drawable_y - p.y) * pointer_height / p.h;
     s.x = std::clamp(static_cast<int>(std::floor(fx)), 0, pointer_width - 1);

@@ -15,7 +15,10 @@ AudioOutput::AudioOutput(const SpeakerTimeline& timeline, const MachineClock& cl
 {
 }
 
-AudioOutput::~AudioOutput() { close(); }
+AudioOutput::~AudioOutput()
+{
+    close();
+}
 
 bool AudioOutput::open(std::string* why)
 {
@@ -86,7 +89,7 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
 {
     const int sample_bytes = SDL_AUDIO_BITSIZE(format_) / 8;
     const std::size_t frames = static_cast<std::size_t>(bytes / (sample_bytes * channels_));
-    if (mono_.size() < frames) mono_.resize(frames);  // only if the device changed its block
+    if (mono_.size() < frames) mono_.resize(frames); // only if the device changed its block
     stream_->pull(mono_.data(), frames, clock_.now_clocks());
     if (muted_)
         for (std::size_t i = 0; i < frames; ++i) mono_[i] = 0;
@@ -95,14 +98,24 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
         const std::int16_t s = mono_[i];
         for (int c = 0; c < channels_; ++c) {
             switch (format_) {
-            case AUDIO_S16SYS: reinterpret_cast<std::int16_t*>(out)[0] = s; break;
+            case AUDIO_S16SYS:
+                reinterpret_cast<std::int16_t*>(out)[0] = s;
+                break;
             case AUDIO_U16SYS:
                 reinterpret_cast<std::uint16_t*>(out)[0] = static_cast<std::uint16_t>(s + 32768);
                 break;
-            case AUDIO_S32SYS: reinterpret_cast<std::int32_t*>(out)[0] = std::int32_t{s} * 65536; break;
-            case AUDIO_F32SYS: reinterpret_cast<float*>(out)[0] = s / 32768.0f; break;
-            case AUDIO_S8: out[0] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s >> 8)); break;
-            default: out[0] = static_cast<std::uint8_t>((s >> 8) + 128); break;  // AUDIO_U8
+            case AUDIO_S32SYS:
+                reinterpret_cast<std::int32_t*>(out)[0] = std::int32_t{s} * 65536;
+                break;
+            case AUDIO_F32SYS:
+                reinterpret_cast<float*>(out)[0] = s / 32768.0f;
+                break;
+            case AUDIO_S8:
+                out[0] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s >> 8));
+                break;
+            default:
+                out[0] = static_cast<std::uint8_t>((s >> 8) + 128);
+                break; // AUDIO_U8
             }
             out += sample_bytes;
         }

@@ -31,10 +31,10 @@
 
 namespace {
 
-constexpr double pump_interval_poll_ms = 0.5;   // during input polls
-constexpr double pump_interval_other_ms = 4.0;  // during every other call
-constexpr double spinning_gap_ms = 2.0;   // polls closer than this: the program is waiting
-constexpr double idle_after_ms = 20.0;    // no host input for this long: sleep in polls
+constexpr double pump_interval_poll_ms = 0.5;  // during input polls
+constexpr double pump_interval_other_ms = 4.0; // during every other call
+constexpr double spinning_gap_ms = 2.0;        // polls closer than this: the program is waiting
+constexpr double idle_after_ms = 20.0;         // no host input for this long: sleep in polls
 constexpr int sleep_slice_ms = 1;
 // After a longer lull the slices grow a little; a host event still ends one at once.
 constexpr double long_idle_ms = 1000.0;
@@ -47,10 +47,14 @@ constexpr unsigned other_calls_per_clock_read = 16;
 std::uint16_t button_bit(std::uint8_t sdl_button)
 {
     switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return 1;
+    case SDL_BUTTON_RIGHT:
+        return 2;
+    case SDL_BUTTON_MIDDLE:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -58,8 +62,7 @@ class SdlWindow final : public WindowFrontend {
 public:
     SdlWindow(Machine& machine, const WindowOptions& options)
         : m_(machine), opt_(options), audio_(machine.speaker, machine.clock()),
-          keys_(machine.keyboard), start_(std::chrono::steady_clock::now()),
-          filter_(options.filter)
+          keys_(machine.keyboard), start_(std::chrono::steady_clock::now()), filter_(options.filter)
     {
     }
     ~SdlWindow() override { close(); }
@@ -97,8 +100,8 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* screen_ = nullptr;     // the mode's pixels, one to one
-    SDL_Texture* prescaled_ = nullptr;  // integer multiple of them, for the smooth path
+    SDL_Texture* screen_ = nullptr;    // the mode's pixels, one to one
+    SDL_Texture* prescaled_ = nullptr; // integer multiple of them, for the smooth path
     int screen_w_ = 0, screen_h_ = 0, prescaled_w_ = 0, prescaled_h_ = 0;
     bool targets_ = false;
     bool video_ready_ = false;
@@ -114,7 +117,7 @@ private:
     std::vector<std::uint8_t> shown_memory_;
     bool dirty_ = true;
 
-    double pressed_at_[3] = {0, 0, 0};  // left, right, middle
+    double pressed_at_[3] = {0, 0, 0}; // left, right, middle
     std::uint16_t release_pending_ = 0;
 
     bool closing_ = false;
@@ -147,7 +150,8 @@ bool SdlWindow::open(std::string* error)
         if (error) *error = SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -238,10 +242,14 @@ void SdlWindow::pump(double now)
 void SdlWindow::handle(const SDL_Event& e, double now)
 {
     switch (e.type) {
-    case SDL_QUIT: closing_ = true; break;
+    case SDL_QUIT:
+        closing_ = true;
+        break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closing_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+            closing_ = true;
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             m_.mouse.set_buttons(0);
             release_pending_ = 0;
@@ -251,11 +259,15 @@ void SdlWindow::handle(const SDL_Event& e, double now)
             if (host_cursor_hidden_) SDL_ShowCursor(SDL_ENABLE);
             host_cursor_hidden_ = false;
             break;
-        default: dirty_ = true; break;  // shown, exposed, resized, moved to another display
+        default:
+            dirty_ = true;
+            break; // shown, exposed, resized, moved to another display
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: dirty_ = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+        dirty_ = true;
+        break;
     case SDL_MOUSEMOTION:
         move_pointer(e.motion.x, e.motion.y);
         last_input_ = now;
@@ -266,9 +278,14 @@ void SdlWindow::handle(const SDL_Event& e, double now)
         button(button_bit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, now);
         last_input_ = now;
         break;
-    case SDL_KEYDOWN: handle_key(e.key, true, now); break;
-    case SDL_KEYUP: handle_key(e.key, false, now); break;
-    default: break;
+    case SDL_KEYDOWN:
+        handle_key(e.key, true, now);
+        break;
+    case SDL_KEYUP:
+        handle_key(e.key, false, now);
+        break;
+    default:
+        break;
     }
 }
 
@@ -281,7 +298,7 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
         if (const PcKey* k = pc_key_for_scancode(sc)) keys_.key_up(*k);
         return;
     }
-    if (e.repeat) return;  // the typematic repeat is ours, from the key-down time
+    if (e.repeat) return; // the typematic repeat is ours, from the key-down time
     const SDL_Keymod mod = SDL_GetModState();
     const bool alt = (mod & KMOD_ALT) != 0;
     // Host keys.
@@ -290,16 +307,27 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
         return;
     }
     switch (sc) {
-    case usb_key::f12: take_screenshot(); return;
-    case usb_key::f5: turn_filter("none"); return;
-    case usb_key::f6: turn_filter("red"); return;
-    case usb_key::f7: turn_filter("green"); return;
-    case usb_key::f8: turn_filter("blue"); return;
+    case usb_key::f12:
+        take_screenshot();
+        return;
+    case usb_key::f5:
+        turn_filter("none");
+        return;
+    case usb_key::f6:
+        turn_filter("red");
+        return;
+    case usb_key::f7:
+        turn_filter("green");
+        return;
+    case usb_key::f8:
+        turn_filter("blue");
+        return;
     case usb_key::f9:
         audio_.set_muted(!audio_.muted());
         update_title();
         return;
-    default: break;
+    default:
+        break;
     }
     if (const PcKey* k = pc_key_for_scancode(sc))
         keys_.key_down(*k, Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt},
@@ -477,7 +505,7 @@ void SdlWindow::update_title()
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
-}  // namespace
+} // namespace
 
 bool window_available(std::string* why)
 {
@@ -496,7 +524,8 @@ bool window_available(std::string* why)
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool invisible =
-        !forced && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        !forced && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     const bool ok = !invisible && SDL_GetNumVideoDisplays() > 0;
     if (!ok && why) *why = "no display";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

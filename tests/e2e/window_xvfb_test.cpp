@@ -76,7 +76,8 @@ public:
         char buf[16] = {};
         const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
         ::close(fds[0]);
-        if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+        if (n > 0)
+            display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
     }
     ~Xvfb()
     {
@@ -117,7 +118,8 @@ public:
     // Runs xdotool with these arguments; its output.
     std::string xdotool(const std::string& args) const
     {
-        const std::string cmd = "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
+        const std::string cmd =
+            "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
         std::string out;
         if (FILE* p = ::popen(cmd.c_str(), "r")) {
             char buf[256];
@@ -134,7 +136,8 @@ public:
         const Layout l = layout_for(window_width_for(2), window_height_for(2), 0x13);
         const int wx = l.picture.x + (2 * x + 1) * l.picture.w / (2 * pointer_width);
         const int wy = l.picture.y + (2 * y + 1) * l.picture.h / (2 * pointer_height);
-        xdotool("mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy));
+        xdotool("mousemove --window " + window + " " + std::to_string(wx) + " " +
+                std::to_string(wy));
     }
 
 private:
@@ -198,7 +201,7 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit)
     if (!fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU"))                                 \
     GTEST_SKIP() << "the data files are not there"
 
-}  // namespace
+} // namespace
 
 TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
 {
@@ -316,7 +319,8 @@ TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
-        if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr)) ::_exit(120);
+        if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
+            ::_exit(120);
         const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
         ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, "--source=none", data.c_str(),
                 static_cast<char*>(nullptr));

@@ -19,7 +19,10 @@ constexpr int hid_c = 6, hid_r = 21, hid_enter = 40, hid_esc = 41, hid_backspace
 
 using Want = std::optional<BiosKey>;
 constexpr Want none = std::nullopt;
-constexpr Want key(std::uint8_t scan, std::uint8_t character) { return BiosKey{scan, character}; }
+constexpr Want key(std::uint8_t scan, std::uint8_t character)
+{
+    return BiosKey{scan, character};
+}
 
 std::string show(const Want& w)
 {
@@ -36,7 +39,7 @@ Want typed(int usage, Modifiers mods, bool num_lock)
     return bios_key_for(*k, mods, num_lock);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Keymap, KeysTheProgramTellsApartWithEveryModifier)
 {
@@ -74,8 +77,7 @@ TEST(Keymap, KeysTheProgramTellsApartWithEveryModifier)
         {"keypad 6", hid_kp_6, false, key(0x4D, 0), key(0x4D, '6'), none, none},
         {"keypad minus", hid_kp_minus, false, key(0x4A, '-'), key(0x4A, '-'), none, key(0x4A, 0)},
         {"keypad plus", hid_kp_plus, true, key(0x4E, '+'), key(0x4E, '+'), none, key(0x4E, 0)},
-        {"minus", hid_minus, false, key(0x0C, '-'), key(0x0C, '_'), key(0x0C, 0x1F),
-         key(0x82, 0)},
+        {"minus", hid_minus, false, key(0x0C, '-'), key(0x0C, '_'), key(0x0C, 0x1F), key(0x82, 0)},
         {"equals", hid_equals, false, key(0x0D, '='), key(0x0D, '+'), none, key(0x83, 0)},
     };
     for (const Case& c : cases) {
@@ -129,8 +131,8 @@ TEST(Typematic, TheLastKeyPressedRepeatsWithTheModifiersHeldNow)
     const PcKey& r = *find_pc_key("r");
     feeder.key_down(c, {}, false, 0.0);
     feeder.key_down(r, {}, false, 300.0);
-    feeder.tick({}, false, 700.0);  // c would have repeated at 500; r not yet
-    feeder.key_up(c);               // letting go of c does not stop r
+    feeder.tick({}, false, 700.0); // c would have repeated at 500; r not yet
+    feeder.key_up(c);              // letting go of c does not stop r
     feeder.tick({true}, false, 800.0);
     ASSERT_EQ(buffer.size(), 3u);
     EXPECT_EQ(buffer.pop()->character, 'c');
@@ -144,7 +146,7 @@ TEST(Typematic, AFullBufferDropsKeys)
     KeyboardFeeder feeder(buffer);
     const PcKey& space = *find_pc_key("space");
     feeder.key_down(space, {}, false, 0.0);
-    feeder.tick({}, false, 5000.0);  // far more repeats than fit
+    feeder.tick({}, false, 5000.0); // far more repeats than fit
     EXPECT_EQ(buffer.size(), KeyboardBuffer::capacity);
     EXPECT_GT(feeder.dropped(), 0u);
     // Once the program reads keys, repeats fit again.

@@ -36,8 +36,8 @@ TEST(Layout, PictureIsTheLargestWholeMultipleOf4By3Centred)
 
 TEST(Layout, TinyWindowsGetTheLargest4By3PictureThatFits)
 {
-    for (const auto& [w, h] : {std::pair{200, 100}, std::pair{335, 251}, std::pair{100, 400},
-                               std::pair{4, 3}}) {
+    for (const auto& [w, h] :
+         {std::pair{200, 100}, std::pair{335, 251}, std::pair{100, 400}, std::pair{4, 3}}) {
         const Layout l = layout_for(w, h, 0x13);
         EXPECT_EQ(l.scale, 0);
         EXPECT_EQ(l.picture.w * 3, l.picture.h * 4) << w << "x" << h;
@@ -65,9 +65,8 @@ TEST(Layout, PrescaleReachesThePictureWithWholeFactors)
         int px, py;
     };
     // Graphics 320 x 200 and text 640 x 400 at 320 x 240 multiples.
-    const Case cases[] = {{336, 252, 0x13, 1, 2}, {672, 504, 0x13, 2, 3},
-                          {1680, 1260, 0x13, 5, 6}, {336, 252, 0x03, 1, 1},
-                          {672, 504, 0x03, 1, 2},  {1344, 1008, 0x03, 2, 3}};
+    const Case cases[] = {{336, 252, 0x13, 1, 2}, {672, 504, 0x13, 2, 3}, {1680, 1260, 0x13, 5, 6},
+                          {336, 252, 0x03, 1, 1}, {672, 504, 0x03, 1, 2}, {1344, 1008, 0x03, 2, 3}};
     for (const Case& c : cases) {
         const Layout l = layout_for(c.w, c.h, c.mode);
         EXPECT_EQ(l.prescale_x, c.px) << c.w << " mode " << int(c.mode);
@@ -81,7 +80,7 @@ TEST(Layout, PrescaleReachesThePictureWithWholeFactors)
 
 TEST(Layout, HostPointerMapsBackToScreenPixels)
 {
-    const Layout l = layout_for(1000, 800, 0x13);  // picture 640 x 480 at (180, 160)
+    const Layout l = layout_for(1000, 800, 0x13); // picture 640 x 480 at (180, 160)
     ASSERT_EQ(l.picture, (Rect{180, 160, 640, 480}));
     struct Case {
         double x, y;
@@ -89,9 +88,9 @@ TEST(Layout, HostPointerMapsBackToScreenPixels)
         bool inside;
     };
     const Case cases[] = {
-        {180, 160, 0, 0, true},       {181.9, 162.3, 0, 0, true},  {182, 162.4, 1, 1, true},
+        {180, 160, 0, 0, true},         {181.9, 162.3, 0, 0, true},  {182, 162.4, 1, 1, true},
         {819.9, 639.9, 319, 199, true}, {820, 640, 319, 199, false}, {500, 400, 160, 100, true},
-        {179.9, 400, 0, 100, false},  {-50, -50, 0, 0, false},     {5000, 300, 319, 58, false},
+        {179.9, 400, 0, 100, false},    {-50, -50, 0, 0, false},     {5000, 300, 319, 58, false},
     };
     for (const Case& c : cases) {
         const ScreenPoint p = screen_point_at(l, c.x, c.y);

@@ -55,7 +55,7 @@ std::string edge_pattern(const std::uint8_t* g, char edge)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextMode, ColoursComeThroughTheAttributeControllerAndTheDac)
 {
@@ -68,12 +68,9 @@ TEST(TextMode, ColoursComeThroughTheAttributeControllerAndTheDac)
     // Foreground on a full block, background on a blank. Brown is entry 0x14 (dark yellow
     // with the green halved), the bright colours are entries 0x38 to 0x3F.
     const Case cases[] = {
-        {0x07, {0xAA, 0xAA, 0xAA}, {0, 0, 0}},
-        {0x1E, {0xFF, 0xFF, 0x55}, {0, 0, 0xAA}},
-        {0x46, {0xAA, 0x55, 0x00}, {0xAA, 0, 0}},
-        {0x78, {0x55, 0x55, 0x55}, {0xAA, 0xAA, 0xAA}},
-        {0x2D, {0xFF, 0x55, 0xFF}, {0, 0xAA, 0}},
-        {0x6F, {0xFF, 0xFF, 0xFF}, {0xAA, 0x55, 0x00}},
+        {0x07, {0xAA, 0xAA, 0xAA}, {0, 0, 0}},    {0x1E, {0xFF, 0xFF, 0x55}, {0, 0, 0xAA}},
+        {0x46, {0xAA, 0x55, 0x00}, {0xAA, 0, 0}}, {0x78, {0x55, 0x55, 0x55}, {0xAA, 0xAA, 0xAA}},
+        {0x2D, {0xFF, 0x55, 0xFF}, {0, 0xAA, 0}}, {0x6F, {0xFF, 0xFF, 0xFF}, {0xAA, 0x55, 0x00}},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         put_cell(*m, 1, 2 * i, 0xDB, cases[i].attr);
@@ -100,8 +97,8 @@ TEST(TextMode, GlyphsDrawInTheForegroundOverTheBackground)
 {
     TestMachine m;
     m->vga.set_mode(0x03, m->memory);
-    put_cell(*m, 5, 10, 0xDC, 0x1C);  // lower half block, light red on blue
-    put_cell(*m, 5, 11, 0xDD, 0x1C);  // left half block
+    put_cell(*m, 5, 10, 0xDC, 0x1C); // lower half block, light red on blue
+    put_cell(*m, 5, 11, 0xDD, 0x1C); // left half block
     put_cell(*m, 5, 12, 'A', 0x1C);
     const RgbImage img = render_text_mode(*m, true, false);
     const Pixel red{0xFF, 0x55, 0x55}, blue{0, 0, 0xAA};
@@ -121,8 +118,8 @@ TEST(TextMode, BlinkingCharactersLoseTheirForegroundInTheOffPhase)
 {
     TestMachine m;
     m->vga.set_mode(0x03, m->memory);
-    put_cell(*m, 0, 0, 0xDB, 0x9E);  // blinking yellow on blue
-    put_cell(*m, 0, 1, 0xDB, 0x1E);  // the same without blink
+    put_cell(*m, 0, 0, 0xDB, 0x9E); // blinking yellow on blue
+    put_cell(*m, 0, 1, 0xDB, 0x1E); // the same without blink
     const Pixel yellow{0xFF, 0xFF, 0x55}, blue{0, 0, 0xAA};
     const RgbImage on = render_text_mode(*m, true, false);
     const RgbImage off = render_text_mode(*m, false, false);
@@ -174,9 +171,9 @@ TEST(TextMode, BlinkPhasesFollowTheRetraceFrames)
         double frame;
         bool characters, cursor;
     };
-    const Case cases[] = {{0.5, true, true},    {7.5, true, true},    {8.5, true, false},
-                          {15.5, true, false},  {16.5, false, true},  {24.5, false, false},
-                          {31.5, false, false}, {32.5, true, true},   {1000.5, true, false}};
+    const Case cases[] = {{0.5, true, true},    {7.5, true, true},   {8.5, true, false},
+                          {15.5, true, false},  {16.5, false, true}, {24.5, false, false},
+                          {31.5, false, false}, {32.5, true, true},  {1000.5, true, false}};
     for (const Case& c : cases) {
         const auto clock = static_cast<std::uint64_t>(c.frame * 1'193'182.0 / 70.0);
         const BlinkPhase p = blink_phase_at(clock);
@@ -220,11 +217,11 @@ TEST(Cp437Font, DrawsTheCharactersTheScreensUse)
 TEST(Cp437Font, BoxDrawingLinesMeetTheCellEdgesWhereTheyJoin)
 {
     // The arms of 0xB3 to 0xDA, up, down, left, right: '-' none, 's' single, 'd' double.
-    const char* arms[] = {
-        "ss--", "sss-", "ssd-", "dds-", "-ds-", "-sd-", "ddd-", "dd--", "-dd-", "d-d-",
-        "d-s-", "s-d-", "-ss-", "s--s", "s-ss", "-sss", "ss-s", "--ss", "ssss", "ss-d",
-        "dd-s", "d--d", "-d-d", "d-dd", "-ddd", "dd-d", "--dd", "dddd", "s-dd", "d-ss",
-        "-sdd", "-dss", "d--s", "s--d", "-s-d", "-d-s", "ddss", "ssdd", "s-s-", "-s-s"};
+    const char* arms[] = {"ss--", "sss-", "ssd-", "dds-", "-ds-", "-sd-", "ddd-", "dd--",
+                          "-dd-", "d-d-", "d-s-", "s-d-", "-ss-", "s--s", "s-ss", "-sss",
+                          "ss-s", "--ss", "ssss", "ss-d", "dd-s", "d--d", "-d-d", "d-dd",
+                          "-ddd", "dd-d", "--dd", "dddd", "s-dd", "d-ss", "-sdd", "-dss",
+                          "d--s", "s--d", "-s-d", "-d-s", "ddss", "ssdd", "s-s-", "-s-s"};
     // The pattern on an edge: vertical lines across the top and bottom edges (8 pixels),
     // horizontal lines across the left and right edges (16 pixels).
     const std::string v_none = "........", v_single = "...##...", v_double = "..#..#..";
@@ -238,7 +235,7 @@ TEST(Cp437Font, BoxDrawingLinesMeetTheCellEdgesWhereTheyJoin)
         for (int e = 0; e < 4; ++e) {
             const bool vertical = e < 2;
             const char w = arms[i][e];
-            const std::string& want = w == '-' ? (vertical ? v_none : h_none)
+            const std::string& want = w == '-'   ? (vertical ? v_none : h_none)
                                       : w == 's' ? (vertical ? v_single : h_single)
                                                  : (vertical ? v_double : h_double);
             EXPECT_EQ(edge_pattern(g, edges[e]), want)
