@@ -1,6 +1,8 @@
 // The windowed program's CPU use while it idles at a polling loop: the main menu (graphics)
 // and the help screen (text mode), each watched for several seconds under Xvfb. The figure
 // is the share of one core the program's process took (cpu_pct; the target is under 2).
+// Also how long a key takes from the host's event queue to a program that idles in key
+// polls (the front-end sleeping in them): latency_ms, mean and worst of many keys.
 // Needs Xvfb and xdotool; without them the case says so and is skipped. It measures; it
 // never fails.
 #include <benchmark/benchmark.h>
@@ -21,8 +23,16 @@
 #include "app/app_state.h"
 #include "host/render/layout.h"
 #include "host/window/window_frontend.h"
+#include "platform/keyboard.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -178,6 +188,165 @@ void BM_WindowIdleCpu(benchmark::State& state)
                 pct, watch_seconds);
 }
 
+// Real key presses through the X server's XTEST extension, on a connection of our own;
+// loaded at run time so the benchmark needs no X libraries to link.
+class XTestTypist {
+public:
+    explicit XTestTypist(const std::string& display)
+    {
+        x11_ = ::dlopen("libX11.so.6", RTLD_NOW);
+        xtst_ = ::dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11_ || !xtst_) return;
+        open_ = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11_, "XOpenDisplay"));
+        close_ = reinterpret_cast<int (*)(void*)>(::dlsym(x11_, "XCloseDisplay"));
+        flush_ = reinterpret_cast<int (*)(void*)>(::dlsym(x11_, "XFlush"));
+        keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(
+            ::dlsym(x11_, "XKeysymToKeycode"));
+        key_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+            ::dlsym(xtst_, "XTestFakeKeyEvent"));
+        motion_ = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(
+            ::dlsym(xtst_, "XTestFakeMotionEvent"));
+        if (!open_ || !close_ || !flush_ || !keycode_ || !key_ || !motion_) return;
+        dpy_ = open_(display.c_str());
+        if (!dpy_) return;
+        space_ = keycode_(dpy_, 0x20);  // XK_space
+        motion_(dpy_, -1, 512, 384, 0); // over the window: the keyboard follows the pointer
+        flush_(dpy_);
+    }
+    ~XTestTypist()
+    {
+        if (dpy_) close_(dpy_);
+    }
+    bool ready() const { return dpy_ && space_; }
+    void tap()
+    {
+        key_(dpy_, space_, 1, 0);
+        key_(dpy_, space_, 0, 0);
+        flush_(dpy_);
+    }
+
+private:
+    void* x11_ = nullptr;
+    void* xtst_ = nullptr;
+    void* (*open_)(const char*) = nullptr;
+    int (*close_)(void*) = nullptr;
+    int (*flush_)(void*) = nullptr;
+    unsigned char (*keycode_)(void*, unsigned long) = nullptr;
+    int (*key_)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
+    void* dpy_ = nullptr;
+    unsigned char space_ = 0;
+};
+
+// In a child: a window on a machine in real time, a loop that polls the keyboard as an idle
+// program does, and a thread that presses Space at random moments through the X server
+// (or, without XTEST, puts the key into SDL's queue). Writes the mean and worst latency in
+// milliseconds to the pipe.
+[[noreturn]] void latency_child(const std::string& display, int out_fd, int keys, int min_gap_ms,
+                                int max_gap_ms)
+{
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stderr);
+    MachineConfig config;
+    config.virtual_time = false;
+    Machine machine(config);
+    std::string error;
+    auto window = make_window_frontend(machine, WindowOptions{}, &error);
+    if (!window) ::_exit(121);
+    machine.attach_frontend(window.get());
+    using clock = std::chrono::steady_clock;
+    auto now_ns = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch())
+            .count();
+    };
+    std::atomic<std::int64_t> pushed_ns{0};
+    std::atomic<bool> stop{false};
+    std::thread typist([&] {
+        XTestTypist x(display);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> gap_ms(min_gap_ms, max_gap_ms);
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(random)));
+            if (pushed_ns != 0) continue; // the last key is not read yet
+            if (x.ready()) {
+                pushed_ns = now_ns();
+                x.tap();
+                continue;
+            }
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+            pushed_ns = now_ns();
+            SDL_PushEvent(&e);
+            e.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+    });
+    double sum = 0, worst = 0;
+    int seen = 0;
+    const auto give_up = clock::now() + std::chrono::seconds(60);
+    while (seen < keys && clock::now() < give_up) {
+        if (!key_poll()) continue;
+        const double ms = static_cast<double>(now_ns() - pushed_ns.exchange(0)) / 1e6;
+        sum += ms;
+        worst = std::max(worst, ms);
+        ++seen;
+    }
+    stop = true;
+    typist.join();
+    machine.attach_frontend(nullptr);
+    window->close();
+    const double result[2] = {seen ? sum / seen : -1, worst};
+    if (::write(out_fd, result, sizeof result) != sizeof result) ::_exit(122);
+    ::_exit(seen == keys ? 0 : 123);
+}
+
+void BM_WindowInputLatency(benchmark::State& state)
+{
+    // Keys a tenth of a second apart, or more than a second apart, when the front-end has
+    // gone over to its longer sleep slices.
+    const bool long_gaps = state.range(0) == 1;
+    const int keys = long_gaps ? 8 : 40;
+    if (!on_path("Xvfb")) {
+        state.SkipWithError("Xvfb is missing");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    std::string display;
+    const pid_t server = start_xvfb(display);
+    double result[2] = {-1, -1};
+    for (auto _ : state) {
+        int fds[2];
+        if (server < 0 || ::pipe(fds) != 0) break;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (long_gaps) latency_child(display, fds[1], keys, 1100, 1400);
+            latency_child(display, fds[1], keys, 60, 160);
+        }
+        ::close(fds[1]);
+        if (::read(fds[0], result, sizeof result) != sizeof result) result[0] = -1;
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+    }
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+    if (result[0] < 0) {
+        state.SkipWithError("the window did not come up");
+        return;
+    }
+    state.counters["latency_ms"] = result[0];
+    state.counters["worst_ms"] = result[1];
+    std::printf("key to an idle program (keys %s apart): %.3f ms on average, %.3f ms at worst, "
+                "over %d keys\n",
+                long_gaps ? "over a second" : "a tenth of a second", result[0], result[1], keys);
+}
+
 } // namespace
 
+BENCHMARK(BM_WindowInputLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WindowIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
