@@ -248,3 +248,26 @@ TEST(Cp437Font, BoxDrawingLinesMeetTheCellEdgesWhereTheyJoin)
     // Single lines cross: 0xC5 is lit in its middle.
     EXPECT_NE(cp437_glyph(0xC5)[7] & 0x18, 0);
 }
+
+TEST(Cp437Font, AccentedLettersAreTheirLetterWithAMarkAbove)
+{
+    struct Case {
+        std::uint8_t code;
+        char base;
+    };
+    // Small letters keep rows 4 to 15 of their letter; capitals rows 2 to 15.
+    const Case cases[] = {{0x81, 'u'}, {0x82, 'e'}, {0x84, 'a'}, {0x94, 'o'}, {0xA4, 'n'},
+                          {0x8E, 'A'}, {0x90, 'E'}, {0x99, 'O'}, {0x9A, 'U'}, {0xA5, 'N'}};
+    for (const Case& c : cases) {
+        const std::uint8_t* g = cp437_glyph(c.code);
+        const std::uint8_t* base = cp437_glyph(static_cast<std::uint8_t>(c.base));
+        const int first = std::isupper(static_cast<unsigned char>(c.base)) ? 2 : 4;
+        EXPECT_EQ(0, std::memcmp(g + first, base + first, 16 - first)) << std::hex << int(c.code);
+        int mark = 0;
+        for (int y = 0; y < first; ++y) mark += g[y] != base[y];
+        EXPECT_GT(mark, 0) << "no accent on " << std::hex << int(c.code);
+    }
+    // The cedilla hangs below the C.
+    EXPECT_NE(cp437_glyph(0x80)[13], 0);
+    EXPECT_EQ(0, std::memcmp(cp437_glyph(0x80), cp437_glyph('C'), 12));
+}
