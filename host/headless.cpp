@@ -45,7 +45,7 @@ void HeadlessFrontend::apply(const ScriptEvent& e)
         break;
     case ScriptEvent::Kind::screenshot: {
         std::string error;
-        if (!write_png(e.text, render_screen(machine_), &error)) {
+        if (!write_png(e.text, render_screen_now(machine_), &error)) {
             problems_.push_back(error);
             std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
         }

@@ -170,7 +170,7 @@ int run_frameget(const Options& o, const char* argv0)
     }
     if (!o.screenshot_at_exit.empty()) {
         std::string error;
-        if (!write_png(o.screenshot_at_exit, render_screen(machine), &error))
+        if (!write_png(o.screenshot_at_exit, render_screen_now(machine), &error))
             std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
     }
     return status;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/render/text_mode.h"
 #include "platform/machine/machine.h"
 
 void graphics_indices(const Machine& m, std::uint8_t out[64000])
@@ -41,4 +42,10 @@ RgbImage render_screen(const Machine& m, bool blink_visible, bool cursor_visible
         img.rgb[i * 3 + 2] = dac_to_8bit(c.b);
     }
     return img;
+}
+
+RgbImage render_screen_now(const Machine& m)
+{
+    const BlinkPhase phase = blink_phase_at(m.now());
+    return render_screen(m, phase.characters_visible, phase.cursor_visible);
 }

@@ -17,5 +17,7 @@ inline std::uint8_t dac_to_8bit(std::uint8_t v6) { return static_cast<std::uint8
 void graphics_indices(const Machine& m, std::uint8_t out[64000]);
 // blink_visible: the phase of blinking text; cursor_visible: the phase of the text cursor.
 RgbImage render_screen(const Machine& m, bool blink_visible = true, bool cursor_visible = true);
+// What the user sees at the machine's present time, blinking text and cursor in their phase.
+RgbImage render_screen_now(const Machine& m);
 // Text mode only: 80 x 25 cells of 8 x 16 with code page 437 glyphs.
 RgbImage render_text_mode(const Machine& m, bool blink_visible, bool cursor_visible);
