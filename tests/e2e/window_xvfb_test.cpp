@@ -5,7 +5,6 @@
 // xdotool is missing.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 
 #include "host/render/layout.h"
 #include "support/run_frameget.h"
+#include "support/screenshot.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -31,30 +31,6 @@ bool on_path(const char* tool)
 {
     const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
-}
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t at(int x, int y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-    }
-};
-
-Shot read_shot(const fs::path& path)
-{
-    Shot s;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return s;
-    image.format = PNG_FORMAT_RGB;
-    s.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr)) return Shot{};
-    s.width = static_cast<int>(image.width);
-    s.height = static_cast<int>(image.height);
-    return s;
 }
 
 // An X server of our own, on the first free display it finds.
@@ -95,7 +71,8 @@ private:
 
 // frameget in a window (no --headless), in the scratch directory, on this display. Its last
 // screen goes to exit.png, its messages to stderr.txt.
-pid_t start_windowed_program(const fs::path& dir, const std::string& display)
+pid_t start_windowed_program(const fs::path& dir, const std::string& display,
+                             const char* source = "--source=none")
 {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -107,7 +84,7 @@ pid_t start_windowed_program(const fs::path& dir, const std::string& display)
     if (!std::freopen("stderr.txt", "w", stderr) || !std::freopen("stdout.txt", "w", stdout))
         ::_exit(121);
     const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
-    ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, "--source=none", data.c_str(), "--scale=2",
+    ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, source, data.c_str(), "--scale=2",
             "--screenshot-at-exit=exit.png", static_cast<char*>(nullptr));
     ::_exit(127);
 }
@@ -290,6 +267,65 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     // F9 muted what came after it: the noise burst that closed the help screen, more than
     // half a second later, and the sound of quitting are silent.
     EXPECT_LT(last - first, 48000u * 3 / 10) << "sound after F9";
+}
+
+TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
+{
+    REQUIRE_X_TOOLS();
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScratchDir dir;
+    const pid_t child = start_windowed_program(dir.path(), server.display(), "--source=pattern");
+    const ChildGuard guard{child};
+    WindowSession x(server.display());
+    const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
+    ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
+    x.xdotool("windowfocus --sync " + window);
+    x.move_to_screen(window, 250, 185);
+    std::this_thread::sleep_for(500ms);
+    int serial = 0;
+    const Shot menu = screenshot(x, dir.path(), serial);
+    ASSERT_EQ(menu.width, 320);
+
+    // Space: the live view, whose first entry acquires; then a capture, and back.
+    x.xdotool("key space");
+    std::this_thread::sleep_for(1500ms);
+    const Shot live = screenshot(x, dir.path(), serial);
+    ASSERT_EQ(live.width, 320);
+    EXPECT_GT(whole_diff(menu, live), 20000) << "the picture replaced the menu";
+    EXPECT_EQ(live.at(5, 100), live.at(314, 100)) << "the surround on both sides";
+    x.xdotool("key space");
+    std::this_thread::sleep_for(800ms);
+    x.xdotool("key Escape");
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(region_diff(menu, 0, 0, screenshot(x, dir.path(), serial), 0, 0, 320, 170), 0)
+        << "the menu is back";
+
+    // Save Picture, a typed name, Enter.
+    x.move_to_screen(window, 183, 56);
+    std::this_thread::sleep_for(100ms);
+    x.xdotool("click 1");
+    std::this_thread::sleep_for(400ms);
+    x.xdotool("type --delay 80 xwin");
+    x.xdotool("key Return");
+    for (int i = 0; i < 40 && !fs::exists(dir / "XWIN.PCX"); ++i) std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(fs::exists(dir / "XWIN.PCX")) << read_file(dir / "stderr.txt");
+    const std::string pcx = read_file(dir / "XWIN.PCX");
+    ASSERT_GT(pcx.size(), 897u);
+    EXPECT_EQ(static_cast<unsigned char>(pcx[0]), 0x0A);
+    EXPECT_EQ(static_cast<unsigned char>(pcx[pcx.size() - 769]), 0x0C) << "the palette marker";
+
+    // The help box, then a key back to the menu.
+    x.move_to_screen(window, 24, 181);
+    std::this_thread::sleep_for(100ms);
+    x.xdotool("click 1");
+    EXPECT_EQ(screenshot_of_width(x, dir.path(), serial, 640).width, 640) << "the help screen";
+    x.xdotool("key x");
+    EXPECT_EQ(screenshot_of_width(x, dir.path(), serial, 320).width, 320);
+
+    x.xdotool("key Escape");
+    EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
 }
 
 TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
