@@ -27,7 +27,6 @@
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -239,9 +238,9 @@ private:
 };
 
 // In a child: a window on a machine in real time, a loop that polls the keyboard as an idle
-// program does, and a thread that presses Space at random moments through the X server
-// (or, without XTEST, puts the key into SDL's queue). Writes the mean and worst latency in
-// milliseconds to the pipe.
+// program does, and a thread that presses Space at random moments through the X server's
+// XTEST extension (without it no key comes and the child gives up). Writes the mean and
+// worst latency in milliseconds to the pipe.
 [[noreturn]] void latency_child(const std::string& display, int out_fd, int keys, int min_gap_ms,
                                 int max_gap_ms)
 {
@@ -260,7 +259,7 @@ private:
             .count();
     };
     std::atomic<std::int64_t> pushed_ns{0};
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, no_xtest{false};
     std::thread typist([&] {
         XTestTypist x(display);
         std::mt19937 random(7);
@@ -268,26 +267,18 @@ private:
         while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(random)));
             if (pushed_ns != 0) continue; // the last key is not read yet
-            if (x.ready()) {
-                pushed_ns = now_ns();
-                x.tap();
-                continue;
+            if (!x.ready()) {
+                no_xtest = true;
+                break;
             }
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.state = SDL_PRESSED;
-            e.key.keysym.scancode = SDL_SCANCODE_SPACE;
             pushed_ns = now_ns();
-            SDL_PushEvent(&e);
-            e.type = SDL_KEYUP;
-            e.key.state = SDL_RELEASED;
-            SDL_PushEvent(&e);
+            x.tap();
         }
     });
     double sum = 0, worst = 0;
     int seen = 0;
     const auto give_up = clock::now() + std::chrono::seconds(60);
-    while (seen < keys && clock::now() < give_up) {
+    while (seen < keys && clock::now() < give_up && !no_xtest) {
         if (!key_poll()) continue;
         const double ms = static_cast<double>(now_ns() - pushed_ns.exchange(0)) / 1e6;
         sum += ms;
