@@ -538,6 +538,105 @@ TEST_F(SpriteLoaderTest, GarbageNeverEscapesTheBlocks)
     }
 }
 
+// ---- DOS failures part way through a load ----
+
+enum class Fault { read, seek, close };
+
+// Sets one DOS fault just before the n-th DOS call from now (1 = the open), so that call and
+// every later one of its kind fail.
+struct FaultAtCall final : Frontend {
+    Machine& machine;
+    int call;
+    Fault fault;
+    int seen = 0;
+    FaultAtCall(Machine& m, int n, Fault f) : machine(m), call(n), fault(f) {}
+    void on_call(CallKind kind) override
+    {
+        if (kind != CallKind::dos || ++seen != call) return;
+        DosFaults& faults = machine.files.faults();
+        (fault == Fault::read ? faults.fail_read
+                              : fault == Fault::seek ? faults.fail_seek : faults.fail_close) = true;
+    }
+};
+
+TEST_F(MenuLoaderTest, AReadErrorOrAFailedCloseFailsBeforeAnythingIsDecoded)
+{
+    // The calls: 1 open, 2 read, 3 close. The close comes before the decoding, so a failed
+    // close leaves the destination and the colours as they were.
+    Bytes codes;
+    add_run(codes, 64000, 0x21);
+    const Bytes file = menu_file(codes, Bytes(768, 255));
+    const struct {
+        const char* what;
+        int call;
+        Fault fault;
+    } cases[] = {{"read error", 2, Fault::read}, {"close fails", 3, Fault::close}};
+    for (const auto& c : cases) {
+        fresh();
+        machine->files.faults() = {};
+        const Rgb6 before = dac(9);
+        FaultAtCall hook(*machine, c.call, c.fault);
+        machine->attach_frontend(&hook);
+        EXPECT_FALSE(load(file)) << c.what;
+        machine->attach_frontend(nullptr);
+        for (std::uint32_t i = 0; i < 64000; i += 997)
+            ASSERT_EQ(pixel(i), 0xEE) << c.what << ", pixel " << i;
+        EXPECT_EQ(dac(9).r, before.r) << c.what;
+        EXPECT_EQ(dac(9).b, before.b) << c.what;
+    }
+}
+
+TEST_F(SpriteLoaderTest, DosErrorsAtEachStepAreCodeOneAndKeepTheEntriesFilled)
+{
+    // Entry 1 raw, entry 2 packed. The calls: 1 open, 2 directory, then per entry a seek, a
+    // header read and a data read (3, 4, 5 and 6, 7, 8), then the close. Each failure
+    // returns at once; the entries filled before it stay filled.
+    std::vector<Entry> entries;
+    for (int k = 0; k < 3; ++k) entries.push_back(make_entry(6, 4, k, k == 1));
+    const Bytes file = library_file(entries);
+    const struct {
+        const char* what;
+        int call;
+        Fault fault;
+        int filled;
+    } cases[] = {
+        {"directory read", 2, Fault::read, 0},    {"first seek", 3, Fault::seek, 0},
+        {"first header read", 4, Fault::read, 0}, {"raw pixels read", 5, Fault::read, 1},
+        {"second seek", 6, Fault::seek, 1},       {"second header read", 7, Fault::read, 1},
+        {"packed pixels read", 8, Fault::read, 2},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        machine->files.faults() = {};
+        FaultAtCall hook(*machine, c.call, c.fault);
+        machine->attach_frontend(&hook);
+        EXPECT_EQ(load(file, 0, 3), 1) << c.what;
+        machine->attach_frontend(nullptr);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(app.sprite_table[k] != 0, k < c.filled) << c.what << ", entry " << k;
+        if (c.filled > 0) {
+            // A block is named in the table, with its width and height, before its pixels
+            // are read.
+            EXPECT_EQ(peek16(app.sprite_table[c.filled - 1], 0), 6) << c.what;
+            EXPECT_EQ(peek16(app.sprite_table[c.filled - 1], 2), 4) << c.what;
+        }
+        if (c.call >= 6) {
+            SCOPED_TRACE(c.what);
+            expect_block(0, entries[0]);
+        }
+    }
+}
+
+TEST_F(SpriteLoaderTest, AFailedCloseIsNotExamined)
+{
+    std::vector<Entry> entries;
+    for (int k = 0; k < 2; ++k) entries.push_back(make_entry(5, 3, k, k == 0));
+    machine->files.faults().fail_close = true;
+    ASSERT_EQ(load(library_file(entries), 0, 2), 0);
+    expect_block(0, entries[0]);
+    expect_block(1, entries[1]);
+}
+
 // Start-up with the loaders on the real program: the message and the exit code of each.
 TEST(ResourcesStartUp, LibraryFailuresEndTheProgramWithTheirCode)
 {
