@@ -2,7 +2,8 @@
 // bit 7 the leftmost pixel. Capitals, digits and most punctuation sit in rows 0 to 6 with
 // row 7 empty; the descenders of g j p q y, the comma, the semicolon and the underscore
 // use row 7. Strokes are two pixels wide and column 7 stays clear as the gap between
-// glyphs. The zero has a diagonal stroke so that it is not read as the capital O.
+// glyphs, but for the bars of the 4, the asterisk and the underscore. The zero has a
+// diagonal stroke so that it is not read as the capital O.
 #include "gfx/font8x8.h"
 
 const std::uint8_t Font8x8[96 * 8] = {
