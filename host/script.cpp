@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::uint64_t tap_hold = clocks_from_ms(20), tap_gap = clocks_from_ms(20);
+constexpr double max_wait_seconds = 1e6;  // about 11 days of machine time in one wait
 constexpr std::uint64_t click_hold = clocks_from_ms(50), click_gap = clocks_from_ms(50);
 
 ScriptEvent event(std::uint64_t clock, ScriptEvent::Kind kind)
@@ -32,10 +33,13 @@ bool parse_duration(const std::string& word, std::uint64_t& clocks)
         return false;
     }
     const std::string unit = word.substr(used);
-    if (value < 0) return false;
-    if (unit == "ms") clocks = static_cast<std::uint64_t>(value * pit_input_hz / 1000.0 + 0.5);
-    else if (unit == "s") clocks = static_cast<std::uint64_t>(value * pit_input_hz + 0.5);
+    double seconds = 0;
+    if (unit == "ms") seconds = value / 1000.0;
+    else if (unit == "s") seconds = value;
     else return false;
+    // Not negative, not infinite or NaN, and short enough that the run's clock cannot overflow.
+    if (!(seconds >= 0 && seconds <= max_wait_seconds)) return false;
+    clocks = static_cast<std::uint64_t>(seconds * pit_input_hz + 0.5);
     return true;
 }
 

@@ -81,7 +81,9 @@ TEST(ScriptTest, BadLinesNameTheirNumber)
 {
     const char* bad[] = {"wait", "wait 10", "wait -5ms", "move 1", "move a b", "press up",
                          "click middle", "key", "key nosuchkey", "key esc zero", "type",
-                         "filter purple", "screenshot", "jump 3", "click left 1"};
+                         "filter purple", "screenshot", "jump 3", "click left 1",
+                         // durations that are no number of clocks: not finite, or past any run
+                         "wait infs", "wait nanms", "wait 1e300s", "wait 1e18ms"};
     for (const char* line : bad) {
         Script s;
         std::string error;
