@@ -27,7 +27,26 @@ TEST(ArenaTest, ReservationGrantsAtMostWhatIsFree)
             EXPECT_EQ(arena.base, program_image_end());
             // The program's block now ends at the arena's end.
             EXPECT_EQ(read_block_size(dos_program_prefix()), arena.base + granted - dos_program_prefix());
+        } else {
+            // The block was shrunk to the program before the request was judged, and no
+            // allocation is served.
+            EXPECT_EQ(read_block_size(dos_program_prefix()), program_image_end() - dos_program_prefix())
+                << c.free << " free, " << c.requested << " asked, " << c.keep << " kept";
+            EXPECT_FALSE(arena_alloc(0));
         }
+    }
+}
+
+TEST(ArenaTest, AFailedReservationLeavesNoArena)
+{
+    // A second reservation that fails takes the first arena away: size goes to 0 first.
+    for (const std::uint16_t keep : {0, 0x8EFF}) {
+        TestMachine m;
+        ASSERT_EQ(arena_reserve(100, 0), 100);
+        ASSERT_TRUE(arena_alloc(0));
+        EXPECT_EQ(arena_reserve(keep == 0 ? 2 : 100, keep), 0) << keep;
+        EXPECT_EQ(arena.size, 0) << keep;
+        EXPECT_FALSE(arena_alloc(0)) << keep;
     }
 }
 
