@@ -76,6 +76,10 @@ std::optional<BiosKey> bios_key_for(const PcKey& key, Modifiers mods, bool num_l
         if (key.keypad) return std::nullopt;  // Alt + keypad digits builds a code; no key yet
         return BiosKey{key.alt_scan ? key.alt_scan : key.scan, 0};
     }
+    // F1 to F10 report their own codes with Ctrl (0x5E on) and with Shift (0x54 on).
+    const bool function_key = key.scan >= 0x3B && key.scan <= 0x44;
+    if (function_key && (mods.ctrl || mods.shift))
+        return BiosKey{static_cast<std::uint8_t>(key.scan + (mods.ctrl ? 0x23 : 0x19)), 0};
     if (mods.ctrl) {
         if (key.ctrl == no) return std::nullopt;
         return BiosKey{key.scan, key.ctrl};

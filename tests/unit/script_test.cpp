@@ -62,6 +62,9 @@ TEST(ScriptTest, KeysWithModifiers)
         {"key minus", 0x0C, '-', false},    {"key equals", 0x0D, '=', false},
         {"key enter", 0x1C, 0x0D, false},   {"key backspace", 0x0E, 0x08, false},
         {"key f1", 0x3B, 0, false},         {"key alt+f1", 0x68, 0, false},
+        {"key shift+f1", 0x54, 0, false},   {"key ctrl+f1", 0x5E, 0, false},
+        {"key shift+f10", 0x5D, 0, false},  {"key ctrl+f10", 0x67, 0, false},
+        {"key alt+f10", 0x71, 0, false},
         {"key f12", 0, 0, true},            {"key ctrl+1", 0, 0, true},
         {"key kp_period", 0x53, '.', false}, {"key shift+kp_period", 0x53, 0, false},
     };
