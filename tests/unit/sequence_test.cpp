@@ -746,3 +746,90 @@ TEST(FillPromptBox, FillsExactlyTheBox)
     EXPECT_EQ(inside, 134 * 49);
     EXPECT_EQ(wrong, 0);
 }
+
+TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
+{
+    app.rgb_mode = 1;
+    m->files.faults().fail_write_number = 0; // the header of CAT000.TGA
+    script.step = [&] { feed_keys(); };
+    type(scan_space, ' ', 3); // set 0, whose write fails
+    type(scan_space, ' ');    // go after it all the same
+    type(scan_space, ' ', 3); // set 1
+    type(scan_esc, 0x1B);
+    RUN_OR_SKIP(run_sequence());
+    EXPECT_EQ(fs::file_size(file("CAT000.TGA")), 0u);
+    EXPECT_EQ(fs::file_size(file("CAT001.TGA")), 192'018u);
+    EXPECT_EQ(app.seq_counter, 2);
+    EXPECT_EQ(sounds(), repeat("noise", 3) + std::vector<std::string>{"error"} +
+                            repeat("noise", 4));
+    EXPECT_EQ(m->mouse.show_counter(), -1);
+}
+
+// Where each sequence puts its counter's backdrop, and the pointer it shows while a picture
+// is written: busy in the plain sequence (the capture's), the sequence pointer in the
+// colour one (set again after the passes).
+TEST_F(SequenceFixture, CounterBackdropPlaceAndThePointerWhileWriting)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t rgb, sprite_x, sprite_y;
+        int keys; // Space presses to capture one picture
+        const PointerShape* writing;
+    };
+    const Case cases[] = {
+        {"plain", 0, 32, 24, 0, &busy_pointer},
+        {"colour", 1, 59, 90, 3, &sequence_pointer},
+    };
+    struct Watch final : Frontend {
+        PollScript* script = nullptr;
+        std::vector<std::string>* trouble = nullptr;
+        const PointerShape* writing = nullptr;
+        int dos_calls = 0;
+        void on_call(CallKind kind) override
+        {
+            if (kind == CallKind::dos) {
+                ++dos_calls;
+                if ((!current_machine().mouse.visible() || !pointer_is(*writing)) &&
+                    std::find(trouble->begin(), trouble->end(), "pointer while writing") ==
+                        trouble->end())
+                    trouble->push_back("pointer while writing");
+            }
+            script->on_call(kind);
+        }
+    };
+    for (const auto& c : cases) {
+        app.rgb_mode = c.rgb;
+        mem_fill(graphics_screen, 0, 0x02, 64000);
+        std::vector<std::string> trouble;
+        Watch watch;
+        watch.script = &script;
+        watch.trouble = &trouble;
+        watch.writing = c.writing;
+        m->attach_frontend(&watch);
+        const auto at = [](int x, int y) {
+            return peek8(graphics_screen, static_cast<std::uint16_t>(y * 320 + x));
+        };
+        bool checked = false;
+        digitiser.on_start = [&](int) {
+            if (checked) return;
+            checked = true;
+            const int x0 = c.sprite_x, y0 = c.sprite_y, x1 = x0 + 79, y1 = y0 + 39;
+            if (at(x0, y0) != backdrop_colour || at(x1, y1) != backdrop_colour ||
+                at(x0, y1) != backdrop_colour || at(x1, y0) != backdrop_colour)
+                trouble.push_back("backdrop corners");
+            if (at(x0 - 1, y0) == backdrop_colour || at(x0, y0 - 1) == backdrop_colour ||
+                at(x1 + 1, y1) == backdrop_colour || at(x1, y1 + 1) == backdrop_colour)
+                trouble.push_back("backdrop outside its place");
+        };
+        script.step = [&] { feed_keys(); };
+        type(scan_space, ' ', c.keys);
+        type(scan_esc, 0x1B);
+        RUN_OR_SKIP(run_sequence());
+        m->attach_frontend(&script);
+        EXPECT_TRUE(checked) << c.what;
+        EXPECT_GT(watch.dos_calls, 0) << c.what;
+        EXPECT_EQ(files_written().size(), 1u) << c.what;
+        for (const auto& t : trouble) ADD_FAILURE() << c.what << ": " << t;
+        for (const auto& e : fs::directory_iterator(m.dir())) fs::remove(e.path());
+    }
+}
