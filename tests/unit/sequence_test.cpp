@@ -194,7 +194,7 @@ struct SequenceFixture : ::testing::Test {
     void SetUp() override
     {
         m.allocate_work_buffers();
-        random_seed = 0;  // every noise tone then has divisor 65,536, which sounds_of names
+        random_seed = 0; // every noise tone then has divisor 65,536, which sounds_of names
         give_test_sprites();
         m->plug_digitiser(&digitiser);
         m->attach_frontend(&script);
@@ -760,8 +760,8 @@ TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
     EXPECT_EQ(fs::file_size(file("CAT000.TGA")), 0u);
     EXPECT_EQ(fs::file_size(file("CAT001.TGA")), 192'018u);
     EXPECT_EQ(app.seq_counter, 2);
-    EXPECT_EQ(sounds(), repeat("noise", 3) + std::vector<std::string>{"error"} +
-                            repeat("noise", 4));
+    EXPECT_EQ(sounds(),
+              repeat("noise", 3) + std::vector<std::string>{"error"} + repeat("noise", 4));
     EXPECT_EQ(m->mouse.show_counter(), -1);
 }
 
