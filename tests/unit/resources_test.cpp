@@ -172,13 +172,17 @@ TEST_F(MenuLoaderTest, RunPastTheLastPixelIsCutAndThePaletteFollowsIt)
 
 TEST_F(MenuLoaderTest, WithoutPaletteTheColoursStay)
 {
-    const Rgb6 before = dac(7);
-    Bytes codes;
-    add_run(codes, 64000, 0x20);
-    ASSERT_TRUE(load(menu_file(codes, Bytes(768, 255)), 0));
-    EXPECT_EQ(pixel(100), 0x20);
-    EXPECT_EQ(dac(7).r, before.r);
-    EXPECT_EQ(dac(7).g, before.g);
+    // Only 1 asks for the colours; any other value leaves the DAC alone.
+    for (const std::uint16_t with_palette : {0, 2, 0xFFFF}) {
+        fresh();
+        const Rgb6 before = dac(7);
+        Bytes codes;
+        add_run(codes, 64000, 0x20);
+        ASSERT_TRUE(load(menu_file(codes, Bytes(768, 255)), with_palette)) << with_palette;
+        EXPECT_EQ(pixel(100), 0x20) << with_palette;
+        EXPECT_EQ(dac(7).r, before.r) << with_palette;
+        EXPECT_EQ(dac(7).g, before.g) << with_palette;
+    }
 }
 
 TEST_F(MenuLoaderTest, MissingFileFails)
