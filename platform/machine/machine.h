@@ -40,8 +40,11 @@ public:
     void charge(CallKind kind, std::uint32_t clocks)
     {
         clock_->charge(clocks);
+        if (kind == CallKind::input_poll) ++input_polls_;
         if (frontend_) frontend_->on_call(kind);
     }
+    // Mouse and keyboard polls so far: a timer poll with input polls between is no delay.
+    std::uint64_t input_polls() const { return input_polls_; }
     std::uint64_t now() const { return clock_->now_clocks(); }
     MachineClock& clock() { return *clock_; }
 
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<MachineClock> clock_;
     PortDevice* digitiser_ = nullptr;
     Frontend* frontend_ = nullptr;
+    std::uint64_t input_polls_ = 0;
 };
 
 // The machine the platform operations act on; one at a time. The constructor installs
