@@ -143,6 +143,19 @@ bool read_ppm(const std::string& command, int& width, int& height, std::vector<s
     return rgb.size() == static_cast<std::size_t>(width) * height * 3;
 }
 
+// The failure feedback since the speaker had `events_before` events: sprite 7 at (90, 120)
+// and the save error tones, 900 Hz then 450 Hz. Clears the sprite for the next check.
+bool gave_save_error(std::size_t events_before)
+{
+    const auto events = current_machine().speaker.all();
+    std::vector<std::uint32_t> tones;
+    for (std::size_t i = events_before; i < events.size(); ++i)
+        if (events[i].on) tones.push_back(events[i].divisor);
+    const bool sprite = peek8(graphics_screen, 120 * 320 + 90) == 0x0C;
+    poke8(graphics_screen, 120 * 320 + 90, 0);
+    return sprite && tones == std::vector<std::uint32_t>{1'325, 2'651};
+}
+
 bool have_tool(const std::string& check)
 {
     return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
@@ -290,7 +303,7 @@ TEST_F(TgaFixture, ACreateThatFailsWritesNoFile)
     WRITE_TGA_OR_SKIP(ok, "NOPE.TGA");
     EXPECT_FALSE(ok);
     EXPECT_FALSE(fs::exists(file("NOPE.TGA")));
-    EXPECT_EQ(peek8(graphics_screen, 120 * 320 + 90), 0x0C) << "sprite 7 at (90, 120)";
+    EXPECT_TRUE(gave_save_error(0)) << "sprite 7 at (90, 120) and the tones";
 }
 
 TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndKeepsWhatWasWritten)
@@ -304,8 +317,10 @@ TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndKeepsWhatWasWritten
     const Case cases[] = {{0, 0}, {1, 18}, {2, 18 + 64'320}, {3, 18 + 2 * 64'320}};
     for (const auto& c : cases) {
         m->files.faults().fail_write_number = c.failing_write;
+        const std::size_t events_before = m->speaker.all().size();
         WRITE_TGA_OR_SKIP(ok, "FAIL.TGA");
         EXPECT_FALSE(ok) << c.failing_write;
+        EXPECT_TRUE(gave_save_error(events_before)) << c.failing_write;
         EXPECT_EQ(fs::file_size(file("FAIL.TGA")), c.size_left) << c.failing_write;
         EXPECT_EQ(m->files.open_count(), 0) << c.failing_write;
     }
@@ -317,6 +332,7 @@ TEST_F(TgaFixture, AShortWriteOnAFullDiskStopsTheWriter)
     m->files.faults().disk_free_bytes = 100'000;
     WRITE_TGA_OR_SKIP(ok, "FULL.TGA");
     EXPECT_FALSE(ok);
+    EXPECT_TRUE(gave_save_error(0));
     // The header and the first pixel write fit; the second comes out short, the third
     // is never made.
     EXPECT_EQ(fs::file_size(file("FULL.TGA")), 100'000u);
@@ -329,6 +345,7 @@ TEST_F(TgaFixture, AFailedCloseIsReported)
     m->files.faults().fail_close = true;
     WRITE_TGA_OR_SKIP(ok, "CLOSE.TGA");
     EXPECT_FALSE(ok);
+    EXPECT_TRUE(gave_save_error(0));
     EXPECT_EQ(fs::file_size(file("CLOSE.TGA")), tga_size);
 }
 
