@@ -62,6 +62,17 @@ int run_frameget(const Options& o, const char* argv0)
         return 0;
     }
 
+    // A bad script line is a usage error, told before any source is opened (a live stream
+    // may take seconds to deliver its first frame).
+    Script script;
+    if (!o.script.empty()) {
+        std::string error;
+        if (!load_script(o.script, script, &error)) {
+            std::fprintf(stderr, "frameget: %s: %s\n", o.script.c_str(), error.c_str());
+            return exit_bad_usage;
+        }
+    }
+
     std::unique_ptr<Camera> camera;
     if (o.source != "none") {
         try {
@@ -69,15 +80,6 @@ int run_frameget(const Options& o, const char* argv0)
         } catch (const CameraError& e) {
             std::fprintf(stderr, "frameget: cannot open source '%s': %s\n", o.source.c_str(), e.what());
             return exit_no_input;
-        }
-    }
-
-    Script script;
-    if (!o.script.empty()) {
-        std::string error;
-        if (!load_script(o.script, script, &error)) {
-            std::fprintf(stderr, "frameget: %s: %s\n", o.script.c_str(), error.c_str());
-            return exit_bad_usage;
         }
     }
     if (!o.headless) {

@@ -65,6 +65,11 @@ TEST(StartUpE2E, ScriptErrorNamesTheLine)
     const FramegetRun run = run_frameget_script(dir, "wait 10ms\nfly away\n");
     EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.stderr_text.find("line 2"), std::string::npos) << run.stderr_text;
+    // The script is checked before the source is opened: a live stream can take seconds.
+    const FramegetRun both =
+        run_frameget_script(dir, "fly away\n", {"--source=image:/no/such/file.png"});
+    EXPECT_EQ(both.status, 64);
+    EXPECT_NE(both.stderr_text.find("line 1"), std::string::npos) << both.stderr_text;
 }
 
 TEST(StartUpE2E, CameraThatCannotBeOpenedExits66)
