@@ -33,8 +33,7 @@ TEST(SequenceWaysOut, EachEndsOnTheMenuAsItWasBefore)
              "key space\nwait 300ms\nkey space\nwait 1s\nkey esc\nwait 1s\n",
          "CAT000.TGA"},
         {"colour sequence, cancelled at the green prompt", select_sequence + turn_rgb_on,
-         accept_cat + "key space\nwait 300ms\nkey space\nwait 300ms\nkey esc\nwait 1s\n",
-         nullptr},
+         accept_cat + "key space\nwait 300ms\nkey space\nwait 300ms\nkey esc\nwait 1s\n", nullptr},
         {"single colour capture, cancelled at the blue prompt", turn_rgb_on,
          "key space\nwait 1s\nkey space\nwait 300ms\nkey space\nwait 300ms\n"
          "key space\nwait 300ms\nclick right\nwait 1s\n",
