@@ -722,6 +722,27 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
         EXPECT_EQ(peek8(graphics_screen, 51 * 320 + 178), 0xE1) << c.typed;
         EXPECT_EQ(peek8(graphics_screen, 92 * 320 + 129), 0xE3) << c.typed;
         EXPECT_EQ(peek8(graphics_screen, 96 * 320 + 133) == 0xE8, !c.accepted) << c.typed;
+        // The five-character field: its box in colour 15 with the text in 7, 45 x 8 pixels
+        // from (165, 118), and nothing else on the screen in those colours.
+        int left = 320, top = 200, right = -1, bottom = -1, text_pixels = 0, field_pixels = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const auto v = peek8(graphics_screen, static_cast<std::uint16_t>(y * 320 + x));
+                if (v != 7 && v != 15) continue;
+                text_pixels += v == 7;
+                field_pixels += v == 15;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        EXPECT_EQ(left, 165) << c.typed;
+        EXPECT_EQ(top, 118) << c.typed;
+        EXPECT_EQ(right, 165 + 45 - 1) << c.typed;
+        EXPECT_EQ(bottom, 118 + 7) << c.typed;
+        EXPECT_GT(field_pixels, text_pixels) << c.typed << ": the background is the field's";
+        if (*c.typed) {
+            EXPECT_GT(text_pixels, 0) << c.typed;
+        }
         if (!c.accepted) {
             EXPECT_EQ(m->vga.border(), 0x37) << c.typed;
         }
