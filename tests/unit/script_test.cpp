@@ -1,6 +1,9 @@
 // The script language: commands, their machine times, and bad lines with their numbers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/script.h"
 #include "platform/machine/clock.h"
 #include "platform/mouse.h"
@@ -77,6 +80,29 @@ TEST(ScriptTest, KeysWithModifiers)
         if (c.dropped) continue;
         EXPECT_EQ(s.events[0].key.scan_code, c.scan) << c.line;
         EXPECT_EQ(s.events[0].key.character, c.character) << c.line;
+    }
+}
+
+TEST(ScriptTest, EveryDocumentedKeyNameTypesAKey)
+{
+    std::vector<std::string> names = {"esc",   "enter",   "space",    "backspace", "delete",
+                                      "up",    "down",    "left",     "right",     "kp_plus",
+                                      "kp_minus", "minus"};
+    for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+    for (int f = 1; f <= 12; ++f) names.push_back("f" + std::to_string(f));
+    for (const std::string& name : names) {
+        for (const char* prefix : {"", "alt+", "shift+", "ctrl+"}) {
+            const std::string line = "key " + std::string(prefix) + name;
+            Script s;
+            std::string error;
+            ASSERT_TRUE(parse_script(line, s, &error)) << line << ": " << error;
+            ASSERT_EQ(s.events.size(), 1u) << line;
+        }
+        Script plain;
+        ASSERT_TRUE(parse_script("key " + name, plain, nullptr));
+        // F11 and F12 exist only for the enhanced BIOS functions; the rest reach the buffer.
+        EXPECT_EQ(plain.events[0].key_dropped, name == "f11" || name == "f12") << name;
     }
 }
 
