@@ -195,8 +195,10 @@ TEST_F(NameFieldPasses, EraseBelowAFullFieldMovesTheCursorBackAtItsNextChange)
 // only after a key that changes the field or at a due cursor change, and only in the box.
 TEST_F(NameFieldPasses, EachPassReadsOnceAndDrawsOnlyWhatChanges)
 {
+    // Six erases on the empty field, 70 ms apart, so that some find the cursor shown.
     const std::vector<BiosKey> keys = {
-        backspace, keypad_delete, f1, high_code, chr('a'), chr('b'), backspace, chr('c'),
+        backspace, keypad_delete, backspace, keypad_delete, backspace, keypad_delete,
+        f1, high_code, chr('a'), chr('b'), backspace, chr('c'),
         chr('d'),  chr('e'),      chr('f'),     chr('g'), chr('h'), chr('i'), high_code,
         f1,        backspace,     backspace,   chr('z'), enter};
     // chr('i') fills the field; no key is typed into a full one, so no tone adds tick reads.
