@@ -72,8 +72,8 @@ BiosKey chr(char c)
 {
     return BiosKey{0x1E, static_cast<std::uint8_t>(c)};
 }
-const BiosKey enter{0x1C, 0x0D}, esc{0x01, 0x1B}, backspace{0x0E, 0x08},
-    keypad_delete{0x53, '.'}, f1{0x3B, 0x00}, high_code{0x2E, 0x81};
+const BiosKey enter{0x1C, 0x0D}, esc{0x01, 0x1B}, backspace{0x0E, 0x08}, keypad_delete{0x53, '.'},
+    f1{0x3B, 0x00}, high_code{0x2E, 0x81};
 
 std::vector<TimedKey> spaced(const std::vector<BiosKey>& keys, std::uint64_t ms_apart)
 {
@@ -196,11 +196,12 @@ TEST_F(NameFieldPasses, EraseBelowAFullFieldMovesTheCursorBackAtItsNextChange)
 TEST_F(NameFieldPasses, EachPassReadsOnceAndDrawsOnlyWhatChanges)
 {
     // Six erases on the empty field, 70 ms apart, so that some find the cursor shown.
-    const std::vector<BiosKey> keys = {
-        backspace, keypad_delete, backspace, keypad_delete, backspace, keypad_delete,
-        f1, high_code, chr('a'), chr('b'), backspace, chr('c'),
-        chr('d'),  chr('e'),      chr('f'),     chr('g'), chr('h'), chr('i'), high_code,
-        f1,        backspace,     backspace,   chr('z'), enter};
+    const std::vector<BiosKey> keys = {backspace, keypad_delete, backspace, keypad_delete,
+                                       backspace, keypad_delete, f1,        high_code,
+                                       chr('a'),  chr('b'),      backspace, chr('c'),
+                                       chr('d'),  chr('e'),      chr('f'),  chr('g'),
+                                       chr('h'),  chr('i'),      high_code, f1,
+                                       backspace, backspace,     chr('z'),  enter};
     // chr('i') fills the field; no key is typed into a full one, so no tone adds tick reads.
     PassWatcher watcher(*m, spaced(keys, 70));
     auto last = screen(*m);
@@ -211,7 +212,7 @@ TEST_F(NameFieldPasses, EachPassReadsOnceAndDrawsOnlyWhatChanges)
     watcher.on_poll = [&](std::optional<BiosKey> consumed) {
         ++passes;
         if (watcher.tick_reads != 1) ++wrong_reads;
-        if (passes == 1) {  // the field's box and perhaps the first cursor change
+        if (passes == 1) { // the field's box and perhaps the first cursor change
             last = screen(*m);
             last_phase = name_field.blink_phase;
             return;

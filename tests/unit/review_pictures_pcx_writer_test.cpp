@@ -42,7 +42,7 @@ TEST(PcxWriterBounds, AFrameWithoutRunsGivesTheLargestFileInThreeWrites)
     fill_frame_alternating();
     struct Case {
         std::uint16_t view_x;
-        Bytes left, right;  // the white margins' codes
+        Bytes left, right; // the white margins' codes
     };
     const Case cases[] = {
         {33, {0xE1, 0xFF}, {0xDF, 0xFF}},
@@ -54,15 +54,14 @@ TEST(PcxWriterBounds, AFrameWithoutRunsGivesTheLargestFileInThreeWrites)
         app.view_x = c.view_x;
         app.view_row = 8;
         app.boost = 1;
-        m->files.faults().fail_write_number = 3;  // a fourth write would fail the save
+        m->files.faults().fail_write_number = 3; // a fourth write would fail the save
         ASSERT_TRUE(write_pcx("BIG.PCX")) << c.view_x;
         m->files.faults().fail_write_number = -1;
         const Bytes file = file_bytes(m.dir() / "BIG.PCX");
         ASSERT_EQ(file.size(), 128u + 52'000 + 769) << c.view_x;
         for (int y = 0; y < 200; ++y) {
             Bytes want = c.left;
-            for (int col = 0; col < 256; ++col)
-                want.push_back((col + y + 8) % 2 ? 0x4F : 0x3F);
+            for (int col = 0; col < 256; ++col) want.push_back((col + y + 8) % 2 ? 0x4F : 0x3F);
             want.insert(want.end(), c.right.begin(), c.right.end());
             const auto at = file.begin() + 128 + 260 * y;
             ASSERT_EQ(Bytes(at, at + 260), want) << "view_x " << c.view_x << " row " << y;
