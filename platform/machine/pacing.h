@@ -24,10 +24,10 @@ constexpr std::uint64_t pace_count_slice_clocks = clocks_from_ms(1) / 4;
 // between.
 struct PollRun {
     const void* machine = nullptr;
-    std::uint64_t first = 0, last = 0;  // machine clocks of the run's first and latest read
-    std::uint64_t input_polls = 0;      // the machine's input-poll count at the latest read
-    std::uint32_t value = 0;            // tick runs: the tick count the run has seen
-    int reads = 0;                      // tick runs: reads in a row that saw it
+    std::uint64_t first = 0, last = 0; // machine clocks of the run's first and latest read
+    std::uint64_t input_polls = 0;     // the machine's input-poll count at the latest read
+    std::uint32_t value = 0;           // tick runs: the tick count the run has seen
+    int reads = 0;                     // tick runs: reads in a row that saw it
 
     bool continues(const void* m, std::uint64_t now, std::uint64_t polls) const
     {
@@ -55,7 +55,7 @@ inline std::uint64_t tick_read_sleep(PollRun& run, const void* m, std::uint64_t 
     if (run.reads < 3) return 0;
     const std::uint64_t next_tick = (now / 65'536 + 1) * 65'536;
     return next_tick - now > pace_tick_margin_clocks ? next_tick - now - pace_tick_margin_clocks
-                                                      : 0;
+                                                     : 0;
 }
 
 // Clocks a count read at `now` may sleep: a count poll cannot know its target, so it sleeps
