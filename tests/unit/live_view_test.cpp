@@ -578,7 +578,7 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
     NEEDS_POINTER_ROUTINES();
     struct Step {
         double ms;
-        char what; // 'L' press left, 'l' release left, 'B' press both, 'b' release both, ' ' Space
+        char what; // 'L'/'l' press/release left, 'B'/'b' both, 'M'/'m' middle, ' ' Space
     };
     struct Case {
         const char* name;
@@ -597,6 +597,12 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
          {{100, 'L'}, {200, ' '}, {700, 'l'}},
          2,
          700},
+        // Space sets the latch too: a press that comes while its capture runs is dropped
+        // until it is released.
+        {"a press during a Space capture", {{100, ' '}, {110, 'L'}, {1000, 'l'}}, 1, 100},
+        // The middle button is not watched: it captures nothing and keys still act.
+        {"middle button alone", {{100, 'M'}, {150, 'm'}}, 0, 0},
+        {"Space while the middle button is held", {{100, 'M'}, {200, ' '}, {700, 'm'}}, 1, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -615,6 +621,12 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
                 break;
             case 'b':
                 r.input->release(s.ms, left_button | right_button);
+                break;
+            case 'M':
+                r.input->press(s.ms, middle_button);
+                break;
+            case 'm':
+                r.input->release(s.ms, middle_button);
                 break;
             case ' ':
                 r.input->key(s.ms, 0x39);
