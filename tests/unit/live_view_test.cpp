@@ -805,6 +805,31 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
     EXPECT_EQ(r.m->vga.border(), 0x37);
 }
 
+// Sequence mode, first entry: after the prefix the busy pointer shows during the
+// acquisition, and the live view then takes the sequence image, not the single one.
+TEST(CaptureLoop, InSequenceModeTheFirstEntryEndsOnTheSequencePointer)
+{
+    NEEDS_POINTER_ROUTINES();
+    LoopRig r;
+    app.capture_mode = 1;
+    r.input->key(50, 0x1E, 'A').key(70, 0x1C, 0x0D); // the prefix, Enter
+    bool sequence_shown = false, visible = false;
+    r.input->at(600, [&](Machine& mm) {
+        sequence_shown = std::memcmp(mm.mouse.masks().data(), sequence_pointer.masks,
+                                     sizeof sequence_pointer.masks) == 0;
+        visible = mm.mouse.visible();
+    });
+    r.input->end_at(650);
+    EXPECT_FALSE(r.run());
+    SKIP_IF_NOT_BUILT(r);
+    ASSERT_EQ(r.dev.readouts, 1u);
+    EXPECT_TRUE(r.readout_seen[0].busy_pointer_shown);
+    EXPECT_TRUE(r.readout_seen[0].pointer_visible);
+    EXPECT_EQ(app.frame_ready, 1);
+    EXPECT_TRUE(sequence_shown) << "the live view shows the sequence pointer";
+    EXPECT_TRUE(visible);
+}
+
 // Needs none of the other areas' routines: a failed probe returns before any of them.
 TEST(CaptureEntry, AFailedProbeReturnsAtOnceAndAcquiresNothing)
 {
