@@ -21,7 +21,7 @@ constexpr std::uint16_t single_row = 51;
 constexpr std::uint16_t sequence_row = 67;
 constexpr std::uint16_t rgb_row = 88;
 constexpr std::uint16_t horizontal_row = 104;
-constexpr std::uint16_t box_off = 0; // sprite of a box in its off look
+constexpr std::uint16_t box_off = 0;  // sprite of a box in its off look
 constexpr std::uint16_t box_on = 1;
 
 constexpr std::uint8_t scan_esc = 0x01;
@@ -84,7 +84,7 @@ bool run_menu_control(Control control)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void menu_entry()
 {

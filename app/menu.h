@@ -4,7 +4,18 @@
 #pragma once
 #include <cstdint>
 
-enum class Control { none, quit, single, sequence, rgb, horizontal, help, capture_bar, strip, save };
+enum class Control {
+    none,
+    quit,
+    single,
+    sequence,
+    rgb,
+    horizontal,
+    help,
+    capture_bar,
+    strip,
+    save
+};
 
 [[noreturn]] void menu_entry();
 void restore_menu_screen();

@@ -82,7 +82,7 @@ const std::uint8_t* bytes_of(const char* codes)
     return reinterpret_cast<const std::uint8_t*>(codes);
 }
 
-} // namespace
+}  // namespace
 
 const CrunchedScreen help_screen = {bytes_of(help_codes)};
 const CrunchedScreen closing_screen = {bytes_of(closing_codes)};

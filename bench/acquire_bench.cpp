@@ -47,7 +47,7 @@ void BM_AcquireFramePatternCamera(benchmark::State& state)
     m.plug_digitiser(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_AcquireFrameQuickDevice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AcquireFramePatternCamera)->Unit(benchmark::kMicrosecond);

@@ -27,8 +27,10 @@ void BM_DigitiserAcquisition(benchmark::State& state)
         return dev.read(digitiser_port, clock++);
     };
     auto pulse = [&] {
-        while (!(in() & 0x80)) {}
-        while (in() & 0x80) {}
+        while (!(in() & 0x80)) {
+        }
+        while (in() & 0x80) {
+        }
     };
     for (auto _ : state) {
         out(0x64), out(0x6D);

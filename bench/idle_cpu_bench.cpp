@@ -159,7 +159,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
         } else {
             xdotool(display, "mousemove --window " + window + " " + at(250, 185));
         }
-        std::this_thread::sleep_for(1500ms); // past the first second without input
+        std::this_thread::sleep_for(1500ms);  // past the first second without input
         const double before = cpu_seconds(program);
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(watch_seconds));
@@ -208,8 +208,8 @@ public:
         if (!open_ || !close_ || !flush_ || !keycode_ || !key_ || !motion_) return;
         dpy_ = open_(display.c_str());
         if (!dpy_) return;
-        space_ = keycode_(dpy_, 0x20);  // XK_space
-        motion_(dpy_, -1, 512, 384, 0); // over the window: the keyboard follows the pointer
+        space_ = keycode_(dpy_, 0x20);   // XK_space
+        motion_(dpy_, -1, 512, 384, 0);  // over the window: the keyboard follows the pointer
         flush_(dpy_);
     }
     ~XTestTypist()
@@ -266,7 +266,7 @@ private:
         std::uniform_int_distribution<int> gap_ms(min_gap_ms, max_gap_ms);
         while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(random)));
-            if (pushed_ns != 0) continue; // the last key is not read yet
+            if (pushed_ns != 0) continue;  // the last key is not read yet
             if (!x.ready()) {
                 no_xtest = true;
                 break;
@@ -337,7 +337,7 @@ void BM_WindowInputLatency(benchmark::State& state)
                 long_gaps ? "over a second" : "a tenth of a second", result[0], result[1], keys);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_WindowInputLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WindowIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

@@ -131,7 +131,7 @@ void BM_ffmpeg_pcx(benchmark::State& state)
              "ffmpeg -nostdin -loglevel error -y -i {in} -pix_fmt pal8 -f image2 {out}");
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_imagemagick_pcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_ffmpeg_pcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);

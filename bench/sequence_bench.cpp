@@ -211,4 +211,4 @@ void BM_FfmpegThousandPcx(benchmark::State& state)
 }
 BENCHMARK(BM_FfmpegThousandPcx)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-} // namespace
+}  // namespace

@@ -52,7 +52,7 @@ void BM_ShowFrameQuarterTurned(benchmark::State& state)
     show_frame_layout(state, 1, 0);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ShowFrameUpright)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowFrameQuarterTurned)->Unit(benchmark::kMicrosecond);

@@ -13,10 +13,10 @@ namespace {
 constexpr std::uint16_t digitiser_port = 0x3EF;
 constexpr std::uint8_t status_bit = 0x80;
 constexpr std::uint8_t pixel_bits = 0x3F;
-constexpr std::uint8_t darkest_stored = 0x50; // raw 0; raw 63 is stored as 0x11
+constexpr std::uint8_t darkest_stored = 0x50;  // raw 0; raw 63 is stored as 0x11
 constexpr std::uint16_t probe_high_budget = 1000;
 constexpr std::uint16_t probe_low_budget = 10000;
-constexpr std::uint32_t pixels_read = 65535; // the frame's last byte is never read
+constexpr std::uint32_t pixels_read = 65535;  // the frame's last byte is never read
 
 // A working device ends a pulse within a few hundred reads; a level that lasts this many
 // reads (seconds of polling) means the device has stopped answering.
@@ -64,7 +64,7 @@ bool start_and_grab()
     return wait_pulse();
 }
 
-} // namespace
+}  // namespace
 
 // Watches the status line for a 1 and then a 0; writes nothing to the port.
 bool probe_digitiser()

@@ -29,8 +29,8 @@ constexpr std::uint8_t capture_border = 0;
 constexpr std::uint8_t menu_border = 0x37;
 constexpr std::uint8_t lightest_shown = 0x11;
 
-constexpr std::uint16_t last_view_row = 56; // 256 - 200 frame rows that do not fit
-constexpr std::uint16_t last_view_x = 64;   // 320 - 256 screen columns left over
+constexpr std::uint16_t last_view_row = 56;  // 256 - 200 frame rows that do not fit
+constexpr std::uint16_t last_view_x = 64;    // 320 - 256 screen columns left over
 constexpr std::uint16_t lowest_boost = 1;
 constexpr std::uint16_t highest_boost = 32;
 
@@ -135,7 +135,7 @@ void capture_mode_loop()
     }
 }
 
-} // namespace
+}  // namespace
 
 // The menu has set click_latch, so the click that came in does not also capture. Only the
 // first entry of a run acquires by itself; later entries show frame_buf as it was left.

@@ -136,7 +136,7 @@ void plain_sequence()
         char name[13];
         make_sequence_name(name, app.seq_prefix, app.seq_counter, ".PCX");
         ++app.seq_counter;
-        write_pcx(name); // a failure has given its own feedback; the number is used up
+        write_pcx(name);  // a failure has given its own feedback; the number is used up
         mouse_hide();
         set_pointer_shape(sequence_pointer);
         show_frame(app.frame_buf);
@@ -170,7 +170,7 @@ void colour_sequence()
         char name[13];
         make_sequence_name(name, app.seq_prefix, static_cast<std::uint16_t>(app.seq_counter - 1),
                            ".TGA");
-        write_tga(name); // a failure has given its own feedback
+        write_tga(name);  // a failure has given its own feedback
         if (!wait_go_or_cancel()) {
             mouse_hide();
             return;
@@ -180,7 +180,7 @@ void colour_sequence()
     }
 }
 
-} // namespace
+}  // namespace
 
 // Asked at every entry into capture mode in sequence mode; the prefix lasts until the next.
 bool prompt_sequence_prefix()

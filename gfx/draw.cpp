@@ -16,7 +16,7 @@ constexpr std::uint16_t dac_write_index = 0x3C8;
 constexpr std::uint16_t dac_read_index = 0x3C7;
 constexpr std::uint16_t dac_data = 0x3C9;
 
-} // namespace
+}  // namespace
 
 // A sprite block holds its width, its height and then its pixels row by row; 0xFF leaves
 // the surface as it was, but the position still moves on.

@@ -8,7 +8,7 @@ void draw_sprite(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::u
 void draw_text(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::uint8_t colour,
                std::uint16_t spacing, const char* text);
 void fill_screen(std::uint16_t surface, std::uint8_t colour);
-void set_palette(const std::uint8_t colours[768]);  // 6-bit triples, entry 0 first
+void set_palette(const std::uint8_t colours[768]);          // 6-bit triples, entry 0 first
 void set_palette_at(std::uint16_t seg, std::uint16_t off);  // the same from conventional memory
-void save_palette();                                // DAC -> saved_palette
-void restore_palette();                             // saved_palette -> DAC
+void save_palette();                                        // DAC -> saved_palette
+void restore_palette();                                     // saved_palette -> DAC

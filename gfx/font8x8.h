@@ -5,4 +5,7 @@
 
 extern const std::uint8_t Font8x8[96 * 8];
 
-inline const std::uint8_t* glyph_of(std::uint8_t code) { return &Font8x8[8 * (code - 0x20)]; }
+inline const std::uint8_t* glyph_of(std::uint8_t code)
+{
+    return &Font8x8[8 * (code - 0x20)];
+}

@@ -58,7 +58,7 @@ std::uint16_t word_at(const std::uint8_t* bytes)
     return bytes[0] | bytes[1] << 8;
 }
 
-} // namespace
+}  // namespace
 
 bool load_menu_picture(const char* name, std::uint16_t destination, std::uint16_t with_palette)
 {

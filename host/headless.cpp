@@ -34,9 +34,15 @@ void HeadlessFrontend::apply(const ScriptEvent& e)
 {
     MouseDriver& mouse = machine_.mouse;
     switch (e.kind) {
-    case ScriptEvent::Kind::move: mouse.move_to(e.x, e.y); break;
-    case ScriptEvent::Kind::press: mouse.press(e.button); break;
-    case ScriptEvent::Kind::release: mouse.release(e.button); break;
+    case ScriptEvent::Kind::move:
+        mouse.move_to(e.x, e.y);
+        break;
+    case ScriptEvent::Kind::press:
+        mouse.press(e.button);
+        break;
+    case ScriptEvent::Kind::release:
+        mouse.release(e.button);
+        break;
     case ScriptEvent::Kind::key:
         if (!e.key_dropped) machine_.keyboard.push(e.key);
         break;

@@ -15,7 +15,8 @@ public:
     // stop_when_done: end the run (status 75) at the first input poll after the script ran
     // out; a window's script leaves the user in charge instead.
     HeadlessFrontend(Machine& machine, Script script,
-                     std::function<void(const std::string&)> turn_filter, bool stop_when_done = true);
+                     std::function<void(const std::string&)> turn_filter,
+                     bool stop_when_done = true);
     void on_call(CallKind kind) override;
     const std::vector<std::string>& problems() const { return problems_; }
 

@@ -39,10 +39,12 @@ const char* usage_text()
     return "Usage: frameget [OPTION]...\n"
            "Still capture from a video digitiser, on an emulated PC.\n"
            "\n"
-           "  -s, --source=SPEC        camera: pattern (default) | image:FILE | y4m:FILE | y4m:- | none\n"
+           "  -s, --source=SPEC        camera: pattern (default) | image:FILE | y4m:FILE | y4m:- | "
+           "none\n"
            "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
            "      --data-dir=DIR       where FRAMEGET.MNU and FRAMEGET.GLB are found when the\n"
-           "                           current directory lacks them (default: the installed data folder)\n"
+           "                           current directory lacks them (default: the installed data "
+           "folder)\n"
            "      --free-memory=N      paragraphs free behind the program (default 36607)\n"
            "      --headless           no window, no sound device, virtual time; needs --script\n"
            "      --script=FILE        input script; in a window the user can still act\n"
@@ -65,8 +67,18 @@ const char* usage_text()
 
 std::optional<Options> parse_options(int argc, char** argv, std::string* error)
 {
-    enum { o_data_dir = 1000, o_free, o_headless, o_script, o_audio, o_shot, o_scale, o_smooth,
-           o_full, o_mute };
+    enum {
+        o_data_dir = 1000,
+        o_free,
+        o_headless,
+        o_script,
+        o_audio,
+        o_shot,
+        o_scale,
+        o_smooth,
+        o_full,
+        o_mute
+    };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
         {"filter", required_argument, nullptr, 'f'},
@@ -109,32 +121,55 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
             o.filter = f;
             break;
         }
-        case o_data_dir: o.data_dir = arg; break;
+        case o_data_dir:
+            o.data_dir = arg;
+            break;
         case o_free:
             if (!parse_number(arg, 0, default_free_paragraphs, n))
                 return bad(std::string("--free-memory takes 0 to ") +
                            std::to_string(default_free_paragraphs) + " paragraphs");
             o.free_memory = static_cast<std::uint16_t>(n);
             break;
-        case o_headless: o.headless = true; break;
-        case o_script: o.script = arg; break;
-        case o_audio: o.record_audio = arg; break;
-        case o_shot: o.screenshot_at_exit = arg; break;
+        case o_headless:
+            o.headless = true;
+            break;
+        case o_script:
+            o.script = arg;
+            break;
+        case o_audio:
+            o.record_audio = arg;
+            break;
+        case o_shot:
+            o.screenshot_at_exit = arg;
+            break;
         case o_scale:
             if (!parse_number(arg, 1, 16, n)) return bad("--scale takes 1 to 16");
             o.scale = static_cast<int>(n);
             break;
-        case o_smooth: o.smooth = true; break;
-        case o_full: o.fullscreen = true; break;
-        case o_mute: o.mute = true; break;
-        case 'h': o.help = true; break;
-        case 'V': o.version = true; break;
-        case ':': return bad(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: return bad(std::string("unknown option '") + argv[optind - 1] + "'");
+        case o_smooth:
+            o.smooth = true;
+            break;
+        case o_full:
+            o.fullscreen = true;
+            break;
+        case o_mute:
+            o.mute = true;
+            break;
+        case 'h':
+            o.help = true;
+            break;
+        case 'V':
+            o.version = true;
+            break;
+        case ':':
+            return bad(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default:
+            return bad(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
-    if (o.headless && o.script.empty() && !o.help && !o.version) return bad("--headless needs --script");
+    if (o.headless && o.script.empty() && !o.help && !o.version)
+        return bad("--headless needs --script");
     return o;
 }
 
@@ -147,6 +182,7 @@ std::string default_data_dir(const char* argv0)
     // An installed frameget finds its data beside it, under share/frameget.
     const fs::path relocated = exe.parent_path().parent_path() / "share" / "frameget";
     if (fs::exists(relocated / "FRAMEGET.MNU", ec)) return relocated.string();
-    if (fs::exists(fs::path(FRAMEGET_SOURCE_DATA_DIR) / "FRAMEGET.MNU", ec)) return FRAMEGET_SOURCE_DATA_DIR;
+    if (fs::exists(fs::path(FRAMEGET_SOURCE_DATA_DIR) / "FRAMEGET.MNU", ec))
+        return FRAMEGET_SOURCE_DATA_DIR;
     return FRAMEGET_INSTALLED_DATA_DIR;
 }

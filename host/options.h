@@ -5,15 +5,15 @@
 #include <string>
 
 struct Options {
-    std::string source = "pattern";   // pattern | image:FILE | y4m:FILE | y4m:- | none
-    std::string filter = "none";      // none | red | green | blue
-    std::string data_dir;             // empty: the default data folder
+    std::string source = "pattern";  // pattern | image:FILE | y4m:FILE | y4m:- | none
+    std::string filter = "none";     // none | red | green | blue
+    std::string data_dir;            // empty: the default data folder
     std::optional<std::uint16_t> free_memory;
     bool headless = false;
     std::string script;
     std::string record_audio;
     std::string screenshot_at_exit;
-    int scale = 0;                    // 0: fit the window
+    int scale = 0;  // 0: fit the window
     bool smooth = false;
     bool fullscreen = false;
     bool mute = false;

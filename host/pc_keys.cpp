@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint8_t no = 0xFF;
 
 // name, scan, normal, shifted, ctrl, alt scan, keypad, grey
+// clang-format off
 constexpr PcKey keys[] = {
     {"esc", 0x01, 0x1B, 0x1B, 0x1B, 0},
     {"1", 0x02, '1', '!', no, 0x78},   {"2", 0x03, '2', '@', 0x00, 0x79},
@@ -58,6 +59,7 @@ constexpr PcKey keys[] = {
     {"down", 0x50, 0, 0, 0, 0, false, true}, {"page_down", 0x51, 0, 0, 0, 0, false, true},
     {"insert", 0x52, 0, 0, 0, 0, false, true}, {"delete", 0x53, 0, 0, 0, 0, false, true},
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,12 +9,12 @@
 #include "platform/machine/keyboard_bios.h"
 
 struct PcKey {
-    const char* name;         // script name: "esc", "a", "kp_plus", "up" ...
-    std::uint8_t scan;        // make code, set 1
+    const char* name;                    // script name: "esc", "a", "kp_plus", "up" ...
+    std::uint8_t scan;                   // make code, set 1
     std::uint8_t normal, shifted, ctrl;  // characters; 0xFF: the combination gives no key
-    std::uint8_t alt_scan;    // scan code with Alt (0: same as scan); Alt gives character 0
-    bool keypad = false;      // follows Num Lock
-    bool grey = false;        // an extended key: character 0 through function 00h
+    std::uint8_t alt_scan;  // scan code with Alt (0: same as scan); Alt gives character 0
+    bool keypad = false;    // follows Num Lock
+    bool grey = false;      // an extended key: character 0 through function 00h
 };
 
 struct Modifiers {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "host/audio/wav_writer.h"
 #include "host/headless.h"
-#include "host/terminal_screen.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "host/script.h"
-#include "host/audio/wav_writer.h"
+#include "host/terminal_screen.h"
 #include "platform/devices/camera.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
@@ -78,7 +78,8 @@ int run_frameget(const Options& o, const char* argv0)
         try {
             camera = open_camera(o.source);
         } catch (const CameraError& e) {
-            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n", o.source.c_str(), e.what());
+            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n", o.source.c_str(),
+                         e.what());
             return exit_no_input;
         }
     }
@@ -86,7 +87,8 @@ int run_frameget(const Options& o, const char* argv0)
 #ifdef FRAMEGET_HAVE_WINDOW
         std::string why;
         if (!window_available(&why)) {
-            std::fprintf(stderr, "frameget: no window can be opened (%s); try --headless --script FILE\n",
+            std::fprintf(stderr,
+                         "frameget: no window can be opened (%s); try --headless --script FILE\n",
                          why.c_str());
             return exit_no_display;
         }
@@ -163,7 +165,8 @@ int run_frameget(const Options& o, const char* argv0)
     } else if (machine.vga.mode() == 0x03) {
         // The window has closed: what the text screen showed stays in the terminal.
         const bool colours = ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
-        std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(), status ? stderr : stdout);
+        std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(),
+                   status ? stderr : stdout);
     }
     if (!o.record_audio.empty()) {
         std::string error;

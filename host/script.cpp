@@ -34,9 +34,12 @@ bool parse_duration(const std::string& word, std::uint64_t& clocks)
     }
     const std::string unit = word.substr(used);
     double seconds = 0;
-    if (unit == "ms") seconds = value / 1000.0;
-    else if (unit == "s") seconds = value;
-    else return false;
+    if (unit == "ms")
+        seconds = value / 1000.0;
+    else if (unit == "s")
+        seconds = value;
+    else
+        return false;
     // Not negative, not infinite or NaN, and short enough that the run's clock cannot overflow.
     if (!(seconds >= 0 && seconds <= max_wait_seconds)) return false;
     clocks = static_cast<std::uint64_t>(seconds * pit_input_hz + 0.5);
@@ -58,10 +61,14 @@ bool parse_int(const std::string& word, int min, int max, int& out)
 
 bool parse_button(const std::string& word, std::uint16_t& button)
 {
-    if (word == "left") button = left_button;
-    else if (word == "right") button = right_button;
-    else if (word == "middle") button = middle_button;
-    else return false;
+    if (word == "left")
+        button = left_button;
+    else if (word == "right")
+        button = right_button;
+    else if (word == "middle")
+        button = middle_button;
+    else
+        return false;
     return true;
 }
 
@@ -70,10 +77,17 @@ bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods)
 {
     std::string rest = word;
     for (;;) {
-        if (rest.rfind("alt+", 0) == 0) { mods.alt = true; rest = rest.substr(4); }
-        else if (rest.rfind("shift+", 0) == 0) { mods.shift = true; rest = rest.substr(6); }
-        else if (rest.rfind("ctrl+", 0) == 0) { mods.ctrl = true; rest = rest.substr(5); }
-        else break;
+        if (rest.rfind("alt+", 0) == 0) {
+            mods.alt = true;
+            rest = rest.substr(4);
+        } else if (rest.rfind("shift+", 0) == 0) {
+            mods.shift = true;
+            rest = rest.substr(6);
+        } else if (rest.rfind("ctrl+", 0) == 0) {
+            mods.ctrl = true;
+            rest = rest.substr(5);
+        } else
+            break;
     }
     key = find_pc_key(rest);
     return key != nullptr;
@@ -113,11 +127,13 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
         for (std::string w; words >> w;) args.push_back(w);
         if (verb == "wait") {
             std::uint64_t d = 0;
-            if (args.size() != 1 || !parse_duration(args[0], d)) return fail("wait takes a duration like 250ms or 2s");
+            if (args.size() != 1 || !parse_duration(args[0], d))
+                return fail("wait takes a duration like 250ms or 2s");
             t += d;
         } else if (verb == "move") {
             int x = 0, y = 0;
-            if (args.size() != 2 || !parse_int(args[0], 0, 639, x) || !parse_int(args[1], 0, 399, y))
+            if (args.size() != 2 || !parse_int(args[0], 0, 639, x) ||
+                !parse_int(args[1], 0, 399, y))
                 return fail("move takes X Y");
             {
                 ScriptEvent e = event(t, ScriptEvent::Kind::move);
@@ -127,24 +143,27 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
             }
         } else if (verb == "press" || verb == "release") {
             std::uint16_t b = 0;
-            if (args.size() != 1 || !parse_button(args[0], b)) return fail(verb + " takes left, right or middle");
-            ScriptEvent e = event(t, verb == "press" ? ScriptEvent::Kind::press : ScriptEvent::Kind::release);
+            if (args.size() != 1 || !parse_button(args[0], b))
+                return fail(verb + " takes left, right or middle");
+            ScriptEvent e =
+                event(t, verb == "press" ? ScriptEvent::Kind::press : ScriptEvent::Kind::release);
             e.button = b;
             add(e);
         } else if (verb == "click") {
             std::uint16_t b = 0;
-            if ((args.size() != 1 && args.size() != 3) || !parse_button(args[0], b) || b == middle_button)
+            if ((args.size() != 1 && args.size() != 3) || !parse_button(args[0], b) ||
+                b == middle_button)
                 return fail("click takes left or right, and optionally X Y");
             if (args.size() == 3) {
                 int x = 0, y = 0;
                 if (!parse_int(args[1], 0, 639, x) || !parse_int(args[2], 0, 399, y))
                     return fail("click takes left or right, and optionally X Y");
                 {
-                ScriptEvent e = event(t, ScriptEvent::Kind::move);
-                e.x = x;
-                e.y = y;
-                add(e);
-            }
+                    ScriptEvent e = event(t, ScriptEvent::Kind::move);
+                    e.x = x;
+                    e.y = y;
+                    add(e);
+                }
             }
             ScriptEvent p = event(t, ScriptEvent::Kind::press);
             p.button = b;
@@ -166,7 +185,8 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
             std::string text_arg = line.substr(start);
             const auto first = text_arg.find_first_not_of(" \t");
             text_arg = first == std::string::npos ? "" : text_arg.substr(first);
-            while (!text_arg.empty() && (text_arg.back() == ' ' || text_arg.back() == '\t' || text_arg.back() == '\r'))
+            while (!text_arg.empty() &&
+                   (text_arg.back() == ' ' || text_arg.back() == '\t' || text_arg.back() == '\r'))
                 text_arg.pop_back();
             if (text_arg.empty()) return fail("type takes a text");
             for (char c : text_arg) {
@@ -177,7 +197,8 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
                 tap(*k->first, mods);
             }
         } else if (verb == "filter") {
-            if (args.size() != 1 || (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
+            if (args.size() != 1 ||
+                (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
                 return fail("filter takes none, red, green or blue");
             ScriptEvent e = event(t, ScriptEvent::Kind::filter);
             e.text = args[0];

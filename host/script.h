@@ -8,13 +8,13 @@
 
 struct ScriptEvent {
     enum class Kind { move, press, release, key, filter, screenshot };
-    std::uint64_t clock = 0;    // machine time, timer clocks after the start of the run
+    std::uint64_t clock = 0;  // machine time, timer clocks after the start of the run
     Kind kind = Kind::move;
-    int x = 0, y = 0;           // move
-    std::uint16_t button = 0;   // press, release
-    BiosKey key{};              // key: what the BIOS buffers
-    bool key_dropped = false;   // the combination makes no key (a tap the BIOS ignores)
-    std::string text;           // filter name, screenshot path
+    int x = 0, y = 0;          // move
+    std::uint16_t button = 0;  // press, release
+    BiosKey key{};             // key: what the BIOS buffers
+    bool key_dropped = false;  // the combination makes no key (a tap the BIOS ignores)
+    std::string text;          // filter name, screenshot path
 };
 
 struct Script {

@@ -6,6 +6,7 @@
 namespace {
 
 // Code page 437, every byte as the glyph it shows.
+// clang-format off
 const char* const cp437[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
@@ -24,6 +25,7 @@ const char* const cp437[256] = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
+// clang-format on
 
 // VGA colour index (IRGB) to the ANSI colour number (RGB bits in the other order).
 int ansi_colour(int vga)
@@ -58,7 +60,8 @@ std::string text_screen_for_terminal(const Machine& machine, int last_row, bool 
             const std::uint8_t a = cells[(row * 80 + col) * 2 + 1];
             if (ansi_colours && a != current) {
                 out += "\x1b[0;" + std::to_string(30 + ansi_colour(a & 0x0F)) + ";" +
-                       std::to_string(40 + ansi_colour((a >> 4) & 7)) + (a & 0x80 ? ";5" : "") + "m";
+                       std::to_string(40 + ansi_colour((a >> 4) & 7)) + (a & 0x80 ? ";5" : "") +
+                       "m";
                 current = a;
             }
             out += cp437[c];

@@ -4,7 +4,8 @@
 
 void save_picture();  // returns to continue at menu_entry
 // prefix, number as three digits, extension; into name (at least 13 bytes).
-void make_sequence_name(char* name, const char* prefix, std::uint16_t number, const char* extension);
+void make_sequence_name(char* name, const char* prefix, std::uint16_t number,
+                        const char* extension);
 void str_copy(char* destination, const char* source);
 void str_append(char* destination, const char* source);
 std::uint16_t str_length(const char* text);

@@ -99,7 +99,7 @@ constexpr std::uint16_t shown_rows = 200;
 constexpr std::uint8_t surround = 0xFF;
 constexpr std::uint8_t darkest_stored = 0x11;  // the transform never shows less than this
 constexpr std::uint8_t longest_run = 63;
-constexpr std::uint8_t run_code = 0xC0;        // 0xC0 + n: the next byte, n times
+constexpr std::uint8_t run_code = 0xC0;  // 0xC0 + n: the next byte, n times
 constexpr std::uint8_t palette_marker = 0x0C;
 
 void put16(std::uint8_t* at, std::uint16_t value)
@@ -124,7 +124,7 @@ void make_header(std::uint8_t header[128])
     put16(header + 12, picture_width);
     put16(header + 14, picture_height);
     std::memcpy(header + 16, pcx_palette, 48);
-    header[65] = 1;    // colour planes
+    header[65] = 1;  // colour planes
     put16(header + 66, picture_width);
 }
 

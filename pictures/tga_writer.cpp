@@ -32,7 +32,7 @@ bool abandon_file()
     return show_save_error();
 }
 
-} // namespace
+}  // namespace
 
 // Level 0 to 63 at four steps a level, the grey ramp's scale: 0 to 252.
 std::uint8_t component_of(std::uint16_t level)

@@ -81,7 +81,10 @@ std::uint16_t dos_program_prefix()
     return current_machine().dos_memory.psp();
 }
 
-std::uint16_t program_image_end() { return current_machine().dos_memory.image_end(); }
+std::uint16_t program_image_end()
+{
+    return current_machine().dos_memory.image_end();
+}
 
 DosResult dos_resize(std::uint16_t block, std::uint16_t paragraphs, std::uint16_t* largest)
 {
@@ -154,7 +157,8 @@ DosResult dos_write_data(std::uint16_t handle, const void* source, std::uint16_t
     Machine& m = current_machine();
     m.charge(CallKind::dos, cost::dos_call);
     DosError e{};
-    const std::uint16_t n = m.files.write(handle, static_cast<const std::uint8_t*>(source), count, e);
+    const std::uint16_t n =
+        m.files.write(handle, static_cast<const std::uint8_t*>(source), count, e);
     return result(n, e);
 }
 

@@ -11,9 +11,9 @@ constexpr std::uint16_t left_button = 1;
 constexpr std::uint16_t right_button = 2;
 constexpr std::uint16_t middle_button = 4;
 
-void mouse_reset();      // pointer hidden, centred, ranges the full screen, default shape
-void mouse_show();       // show counter + 1, at most 0; visible at 0
-void mouse_hide();       // show counter - 1; pairs with mouse_show
+void mouse_reset();  // pointer hidden, centred, ranges the full screen, default shape
+void mouse_show();   // show counter + 1, at most 0; visible at 0
+void mouse_hide();   // show counter - 1; pairs with mouse_show
 MouseState mouse_state();
 void mouse_set_x_range(std::uint16_t min, std::uint16_t max);  // position clamped into it
 void mouse_set_y_range(std::uint16_t min, std::uint16_t max);

@@ -13,8 +13,14 @@ namespace {
 constexpr std::uint16_t in_use = 0x8000;
 constexpr std::uint16_t max_block = 0x7FFF;
 
-std::uint16_t header_at(std::uint16_t paragraph) { return peek16(paragraph, 14); }
-void set_header(std::uint16_t paragraph, std::uint16_t value) { poke16(paragraph, 14, value); }
+std::uint16_t header_at(std::uint16_t paragraph)
+{
+    return peek16(paragraph, 14);
+}
+void set_header(std::uint16_t paragraph, std::uint16_t value)
+{
+    poke16(paragraph, 14, value);
+}
 
 // From paragraph p, the first free block or the end marker.
 std::uint16_t first_free_from(std::uint16_t p)

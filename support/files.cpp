@@ -40,13 +40,15 @@ bool file_seek(std::uint16_t handle, std::uint32_t position)
     return dos_seek(handle, position).failed;
 }
 
-ReadResult file_read(std::uint16_t handle, std::uint16_t seg, std::uint16_t off, std::uint16_t count)
+ReadResult file_read(std::uint16_t handle, std::uint16_t seg, std::uint16_t off,
+                     std::uint16_t count)
 {
     if (count == 0) return ReadResult{false, 0, ReadOutcome::data};
     return read_outcome(dos_read(handle, seg, off, count));
 }
 
-WriteResult file_write(std::uint16_t handle, std::uint16_t seg, std::uint16_t off, std::uint16_t count)
+WriteResult file_write(std::uint16_t handle, std::uint16_t seg, std::uint16_t off,
+                       std::uint16_t count)
 {
     if (count == 0) return WriteResult{false, 0, WriteOutcome::complete};
     return write_outcome(dos_write(handle, seg, off, count), count);
@@ -64,4 +66,7 @@ WriteResult file_write_data(std::uint16_t handle, const void* source, std::uint1
     return write_outcome(dos_write_data(handle, source, count), count);
 }
 
-bool file_close(std::uint16_t handle) { return dos_close(handle).failed; }
+bool file_close(std::uint16_t handle)
+{
+    return dos_close(handle).failed;
+}

@@ -5,7 +5,7 @@
 enum class ReadOutcome { data, at_end, failed };
 enum class WriteOutcome { complete, short_write, failed };
 
-struct FileResult {   // failed is set exactly when DOS reports an error
+struct FileResult {  // failed is set exactly when DOS reports an error
     bool failed = false;
     std::uint16_t handle = 0;
 };

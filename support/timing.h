@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-void delay_ms(std::uint16_t ms);          // cycles x 32,768 + rest / 2 clocks
+void delay_ms(std::uint16_t ms);  // cycles x 32,768 + rest / 2 clocks
 void delay_ticks(std::uint16_t hundredths);
 void start_tone(std::uint16_t frequency);
 void tone_ms(std::uint16_t frequency, std::uint16_t ms);

@@ -1749,7 +1749,7 @@ void draw_accented(Font& f)
         auto& rows = f.rows[a.code];
         rows = f.rows[static_cast<unsigned char>(a.base)];
         const bool capital = a.base >= 'A' && a.base <= 'Z';
-        if (a.base == 'i') rows[2] = rows[3] = 0; // the dotless i under the accent
+        if (a.base == 'i') rows[2] = rows[3] = 0;  // the dotless i under the accent
         const int top = capital ? 0 : 2;
         switch (a.accent) {
         case Accent::acute:
@@ -1810,7 +1810,7 @@ void draw_computed(Font& f)
         draw_box(f, 0xB3 + i, box_arms[i]);
         f.drawn[0xB3 + i] = true;
     }
-    f.drawn[0x00] = f.drawn[0xFF] = true; // blank by definition
+    f.drawn[0x00] = f.drawn[0xFF] = true;  // blank by definition
 }
 
 const Font& font()
@@ -1824,7 +1824,7 @@ const Font& font()
     return f;
 }
 
-} // namespace
+}  // namespace
 
 const std::uint8_t* cp437_glyph(std::uint8_t code)
 {

@@ -10,16 +10,16 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-constexpr int picture_unit_width = 320, picture_unit_height = 240; // 4:3 at scale 1
-constexpr int border_unit_x = 8, border_unit_y = 6;                // overscan band at scale 1
+constexpr int picture_unit_width = 320, picture_unit_height = 240;  // 4:3 at scale 1
+constexpr int border_unit_x = 8, border_unit_y = 6;                 // overscan band at scale 1
 // The mouse driver's units: screen pixels of the 320 x 200 screen, in both modes.
 constexpr int pointer_width = 320, pointer_height = 200;
 
 struct Layout {
-    Rect picture;  // the emulated screen
-    Rect overscan; // the picture with its border band, clipped to the drawable
-    int scale = 0; // multiple of 320 x 240; 0 when the window is smaller than one
-    int source_width = 320, source_height = 200; // the mode's pixels
+    Rect picture;   // the emulated screen
+    Rect overscan;  // the picture with its border band, clipped to the drawable
+    int scale = 0;  // multiple of 320 x 240; 0 when the window is smaller than one
+    int source_width = 320, source_height = 200;  // the mode's pixels
     // Integer pre-scale for the sharp path: the smallest whole factors that reach the
     // picture's size, after which a linear pass brings it down to the picture.
     int prescale_x = 1, prescale_y = 1;
@@ -40,8 +40,8 @@ inline int window_height_for(int scale)
 int scale_to_fit(int usable_width, int usable_height);
 
 struct ScreenPoint {
-    int x = 0, y = 0;    // screen pixels in the mouse driver's units, inside the screen
-    bool inside = false; // the drawable pixel lies on the picture
+    int x = 0, y = 0;     // screen pixels in the mouse driver's units, inside the screen
+    bool inside = false;  // the drawable pixel lies on the picture
 };
 // The screen pixel under a drawable pixel (fractions allowed); outside the picture it is
 // the nearest pixel of the edge.

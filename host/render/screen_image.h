@@ -11,7 +11,10 @@ struct RgbImage {
     std::vector<std::uint8_t> rgb;  // width x height x 3, row-major
 };
 
-inline std::uint8_t dac_to_8bit(std::uint8_t v6) { return static_cast<std::uint8_t>((v6 << 2) | (v6 >> 4)); }
+inline std::uint8_t dac_to_8bit(std::uint8_t v6)
+{
+    return static_cast<std::uint8_t>((v6 << 2) | (v6 >> 4));
+}
 
 // The palette indices of mode 0x13 with the pointer ANDed and XORed in when it is visible.
 void graphics_indices(const Machine& m, std::uint8_t out[64000]);

@@ -11,7 +11,7 @@ namespace {
 constexpr int columns = 80, rows = 25;
 constexpr std::uint32_t text_screen_address = 0xB8000;
 constexpr int cursor_first_row = 14, cursor_last_row = 15;
-} // namespace
+}  // namespace
 
 BlinkPhase blink_phase_at(std::uint64_t machine_clock)
 {

@@ -9,7 +9,7 @@ struct BlinkPhase {
     bool cursor_visible = true;
 };
 
-constexpr int cursor_blink_frames = 8;     // per phase, about 4.4 Hz for a whole blink
-constexpr int character_blink_frames = 16; // per phase, about 2.2 Hz
+constexpr int cursor_blink_frames = 8;      // per phase, about 4.4 Hz for a whole blink
+constexpr int character_blink_frames = 16;  // per phase, about 2.2 Hz
 
 BlinkPhase blink_phase_at(std::uint64_t machine_clock);

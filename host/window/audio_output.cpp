@@ -48,7 +48,7 @@ public:
 private:
     int saved_ = -1;
 };
-} // namespace
+}  // namespace
 
 bool AudioOutput::open(std::string* why)
 {
@@ -120,7 +120,7 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
 {
     const int sample_bytes = SDL_AUDIO_BITSIZE(format_) / 8;
     const std::size_t frames = static_cast<std::size_t>(bytes / (sample_bytes * channels_));
-    if (mono_.size() < frames) mono_.resize(frames); // only if the device changed its block
+    if (mono_.size() < frames) mono_.resize(frames);  // only if the device changed its block
     stream_->pull(mono_.data(), frames, clock_.now_clocks());
     if (muted_)
         for (std::size_t i = 0; i < frames; ++i) mono_[i] = 0;
@@ -146,7 +146,7 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
                 break;
             default:
                 out[0] = static_cast<std::uint8_t>((s >> 8) + 128);
-                break; // AUDIO_U8
+                break;  // AUDIO_U8
             }
             out += sample_bytes;
         }

@@ -97,7 +97,7 @@ static_assert(SDL_SCANCODE_RETURN == usb_key::enter && SDL_SCANCODE_F5 == usb_ke
               SDL_SCANCODE_KP_ENTER == usb_key::kp_enter &&
               SDL_SCANCODE_LALT == usb_key::left_alt && SDL_SCANCODE_RALT == usb_key::right_alt);
 
-} // namespace
+}  // namespace
 
 const PcKey* pc_key_for_scancode(int usage)
 {

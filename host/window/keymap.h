@@ -12,4 +12,4 @@ const PcKey* pc_key_for_scancode(int usb_usage);
 namespace usb_key {
 constexpr int enter = 40, f5 = 62, f6 = 63, f7 = 64, f8 = 65, f9 = 66, f11 = 68, f12 = 69;
 constexpr int kp_enter = 88, left_alt = 226, right_alt = 230;
-} // namespace usb_key
+}  // namespace usb_key

@@ -8,7 +8,7 @@ int keypad_digit(const PcKey& key)
     if (!key.keypad || key.normal < '0' || key.normal > '9') return -1;
     return key.normal - '0';
 }
-} // namespace
+}  // namespace
 
 void KeyboardFeeder::push(const PcKey& key, Modifiers mods, bool num_lock)
 {

@@ -27,7 +27,7 @@ public:
     void release_all();
 
     bool repeating() const { return held_ != nullptr; }
-    std::size_t dropped() const { return dropped_; } // keys that found the buffer full
+    std::size_t dropped() const { return dropped_; }  // keys that found the buffer full
 
 private:
     void push(const PcKey& key, Modifiers mods, bool num_lock);

@@ -31,10 +31,10 @@
 
 namespace {
 
-constexpr double pump_interval_poll_ms = 0.5;  // during input polls
-constexpr double pump_interval_other_ms = 4.0; // during every other call
-constexpr double spinning_gap_ms = 2.0;        // polls closer than this: the program is waiting
-constexpr double idle_after_ms = 20.0;         // no host input for this long: sleep in polls
+constexpr double pump_interval_poll_ms = 0.5;   // during input polls
+constexpr double pump_interval_other_ms = 4.0;  // during every other call
+constexpr double spinning_gap_ms = 2.0;         // polls closer than this: the program is waiting
+constexpr double idle_after_ms = 20.0;          // no host input for this long: sleep in polls
 constexpr int sleep_slice_ms = 1;
 // After a longer lull the slices grow a little; a host event still ends one at once.
 constexpr double long_idle_ms = 1000.0;
@@ -100,8 +100,8 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* screen_ = nullptr;    // the mode's pixels, one to one
-    SDL_Texture* prescaled_ = nullptr; // integer multiple of them, for the smooth path
+    SDL_Texture* screen_ = nullptr;     // the mode's pixels, one to one
+    SDL_Texture* prescaled_ = nullptr;  // integer multiple of them, for the smooth path
     int screen_w_ = 0, screen_h_ = 0, prescaled_w_ = 0, prescaled_h_ = 0;
     bool targets_ = false;
     bool video_ready_ = false;
@@ -117,7 +117,7 @@ private:
     std::vector<std::uint8_t> shown_memory_;
     bool dirty_ = true;
 
-    double pressed_at_[3] = {0, 0, 0}; // left, right, middle
+    double pressed_at_[3] = {0, 0, 0};  // left, right, middle
     std::uint16_t release_pending_ = 0;
 
     bool closing_ = false;
@@ -261,7 +261,7 @@ void SdlWindow::handle(const SDL_Event& e, double now)
             break;
         default:
             dirty_ = true;
-            break; // shown, exposed, resized, moved to another display
+            break;  // shown, exposed, resized, moved to another display
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
@@ -298,7 +298,7 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
         if (const PcKey* k = pc_key_for_scancode(sc)) keys_.key_up(*k);
         return;
     }
-    if (e.repeat) return; // the typematic repeat is ours, from the key-down time
+    if (e.repeat) return;  // the typematic repeat is ours, from the key-down time
     const SDL_Keymod mod = SDL_GetModState();
     const bool alt = (mod & KMOD_ALT) != 0;
     // Host keys.
@@ -505,7 +505,7 @@ void SdlWindow::update_title()
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
-} // namespace
+}  // namespace
 
 bool window_available(std::string* why)
 {

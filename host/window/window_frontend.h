@@ -14,11 +14,11 @@
 class Machine;
 
 struct WindowOptions {
-    int scale = 0;               // window size in multiples of 320 x 240; 0: fit the display
-    bool smooth = false;         // integer pre-scale, then a light linear pass to the picture
-    bool fullscreen = false;     // start in fullscreen
-    bool mute = false;           // start muted (F9 toggles)
-    std::string filter = "none"; // the filter wheel at start, for the title
+    int scale = 0;                // window size in multiples of 320 x 240; 0: fit the display
+    bool smooth = false;          // integer pre-scale, then a light linear pass to the picture
+    bool fullscreen = false;      // start in fullscreen
+    bool mute = false;            // start muted (F9 toggles)
+    std::string filter = "none";  // the filter wheel at start, for the title
     // Turns the digitiser's filter wheel: "none", "red", "green" or "blue".
     std::function<void(const std::string&)> turn_filter;
     // Called first on every platform call, e.g. a script player; may throw HostStop too.

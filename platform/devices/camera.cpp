@@ -45,10 +45,14 @@ bool parse_filter(const std::string& name, Filter& out)
 const char* filter_name(Filter filter)
 {
     switch (filter) {
-    case Filter::none: return "none";
-    case Filter::red: return "red";
-    case Filter::green: return "green";
-    case Filter::blue: return "blue";
+    case Filter::none:
+        return "none";
+    case Filter::red:
+        return "red";
+    case Filter::green:
+        return "green";
+    case Filter::blue:
+        return "blue";
     }
     return "none";
 }

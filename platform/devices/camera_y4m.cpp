@@ -116,7 +116,8 @@ Y4mFormat parse_header(const std::string& line, const std::string& name)
             if (val == "COLORRANGE=FULL") f.full_range = true;
             if (val == "COLORRANGE=LIMITED") f.full_range = false;
             break;
-        default: break;  // interlacing, aspect ratio: a still needs neither
+        default:
+            break;  // interlacing, aspect ratio: a still needs neither
         }
     }
     if (f.width == 0 || f.height == 0) throw bad("header lacks the frame size");
@@ -135,7 +136,8 @@ Y4mFormat parse_header(const std::string& line, const std::string& name)
         f.chroma_width = f.width;
         f.chroma_height = f.height;
         break;
-    case Chroma::mono: break;
+    case Chroma::mono:
+        break;
     }
     f.frame_bytes = std::size_t(f.width) * f.height +
                     2 * std::size_t(f.chroma_width) * std::size_t(f.chroma_height);
@@ -187,10 +189,17 @@ void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, Came
             const int d = cb[crow + (px >> sx)] - 128, e = cr[crow + (px >> sx)] - 128;
             int v = 0;
             switch (filter) {
-            case Filter::red: v = c + r_cr * e; break;
-            case Filter::green: v = c - g_cb * d - g_cr * e; break;
-            case Filter::blue: v = c + b_cb * d; break;
-            case Filter::none: break;
+            case Filter::red:
+                v = c + r_cr * e;
+                break;
+            case Filter::green:
+                v = c - g_cb * d - g_cr * e;
+                break;
+            case Filter::blue:
+                v = c + b_cb * d;
+                break;
+            case Filter::none:
+                break;
             }
             dst[x] = clamp_byte((v + 128) >> 8);
         }

@@ -21,10 +21,14 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
 constexpr std::uint8_t through_filter(std::uint8_t r, std::uint8_t g, std::uint8_t b, Filter filter)
 {
     switch (filter) {
-    case Filter::red: return r;
-    case Filter::green: return g;
-    case Filter::blue: return b;
-    case Filter::none: break;
+    case Filter::red:
+        return r;
+    case Filter::green:
+        return g;
+    case Filter::blue:
+        return b;
+    case Filter::none:
+        break;
     }
     return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500u) / 1000u);
 }

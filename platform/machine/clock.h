@@ -42,7 +42,8 @@ public:
                             std::chrono::steady_clock::now() - start_)
                             .count();
         const auto n = static_cast<std::uint64_t>(ns);
-        return n / 1'000'000'000u * pit_input_hz + n % 1'000'000'000u * pit_input_hz / 1'000'000'000u;
+        return n / 1'000'000'000u * pit_input_hz +
+               n % 1'000'000'000u * pit_input_hz / 1'000'000'000u;
     }
     void charge(std::uint32_t) override {}
     void advance_to(std::uint64_t) override {}
@@ -54,5 +55,11 @@ private:
 };
 
 // Rounded to the nearest clock.
-constexpr std::uint64_t clocks_from_ms(std::uint64_t ms) { return (ms * pit_input_hz + 500) / 1000; }
-constexpr double ms_from_clocks(std::uint64_t clocks) { return clocks * 1000.0 / pit_input_hz; }
+constexpr std::uint64_t clocks_from_ms(std::uint64_t ms)
+{
+    return (ms * pit_input_hz + 500) / 1000;
+}
+constexpr double ms_from_clocks(std::uint64_t clocks)
+{
+    return clocks * 1000.0 / pit_input_hz;
+}

@@ -39,10 +39,12 @@ std::optional<DosError> check_dos_name(const std::string& name)
     if (ext.find('.') != std::string::npos) return DosError::file_not_found;
     for (unsigned char c : base + ext)
         if (!allowed_name_char(c)) return DosError::file_not_found;
-    static const std::array<std::string_view, 12> devices = {
-        "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    static const std::array<std::string_view, 12> devices = {"CON",  "PRN",  "AUX",  "NUL",
+                                                             "COM1", "COM2", "COM3", "COM4",
+                                                             "LPT1", "LPT2", "LPT3", "CLOCK$"};
     const std::string ubase = upper(base);
-    if (std::find(devices.begin(), devices.end(), ubase) != devices.end()) return DosError::access_denied;
+    if (std::find(devices.begin(), devices.end(), ubase) != devices.end())
+        return DosError::access_denied;
     return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ struct DosFaults {
     bool fail_read = false;
     bool fail_seek = false;
     bool fail_close = false;
-    int fail_write_number = -1;        // the n-th write call from now (0 = next) fails
+    int fail_write_number = -1;                    // the n-th write call from now (0 = next) fails
     std::optional<std::uint64_t> disk_free_bytes;  // writes beyond it come out short
 };
 
@@ -51,7 +51,8 @@ public:
     // Each returns the handle or count, or the DOS error.
     std::uint16_t create(const std::string& name, std::uint16_t attributes, DosError& error);
     std::uint16_t open(const std::string& name, std::uint8_t mode, DosError& error);
-    std::uint16_t read(std::uint16_t handle, std::uint8_t* dest, std::uint16_t count, DosError& error);
+    std::uint16_t read(std::uint16_t handle, std::uint8_t* dest, std::uint16_t count,
+                       DosError& error);
     std::uint16_t write(std::uint16_t handle, const std::uint8_t* src, std::uint16_t count,
                         DosError& error);
     void seek(std::uint16_t handle, std::uint32_t position, DosError& error);

@@ -11,7 +11,7 @@ DosMemory::DosMemory(ConventionalMemory& memory, std::uint16_t free_paragraphs)
 void DosMemory::write_mcb(std::uint16_t size)
 {
     const std::uint32_t mcb = (std::uint32_t{program_psp_segment} - 1) << 4;
-    memory_.at_linear(mcb) = 'Z';  // last block of the chain
+    memory_.at_linear(mcb) = 'Z';                             // last block of the chain
     memory_.at_linear(mcb + 1) = program_psp_segment & 0xFF;  // owner: the program
     memory_.at_linear(mcb + 2) = program_psp_segment >> 8;
     memory_.at_linear(mcb + 3) = size & 0xFF;

@@ -19,13 +19,12 @@
 #include "platform/machine/timer.h"
 #include "platform/machine/vga.h"
 
-
 struct MachineConfig {
     std::uint16_t free_paragraphs = default_free_paragraphs;
     std::filesystem::path current_dir = ".";
     std::filesystem::path data_dir;  // empty: no fallback for read-only opens
     std::uint8_t dos_major = 6, dos_minor = 22;
-    std::uint32_t start_ticks = 0;   // BIOS tick count at power-on
+    std::uint32_t start_ticks = 0;  // BIOS tick count at power-on
     bool virtual_time = true;
 };
 

@@ -9,8 +9,16 @@ class MouseDriver {
 public:
     MouseDriver() { reset(); }
     void reset();
-    void show() { if (show_counter_ < 0) ++show_counter_; ++generation_; }
-    void hide() { --show_counter_; ++generation_; }
+    void show()
+    {
+        if (show_counter_ < 0) ++show_counter_;
+        ++generation_;
+    }
+    void hide()
+    {
+        --show_counter_;
+        ++generation_;
+    }
     bool visible() const { return show_counter_ == 0; }
     int show_counter() const { return show_counter_; }
 

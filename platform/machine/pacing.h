@@ -24,10 +24,10 @@ constexpr std::uint64_t pace_count_slice_clocks = clocks_from_ms(1) / 4;
 // between.
 struct PollRun {
     const void* machine = nullptr;
-    std::uint64_t first = 0, last = 0; // machine clocks of the run's first and latest read
-    std::uint64_t input_polls = 0;     // the machine's input-poll count at the latest read
-    std::uint32_t value = 0;           // tick runs: the tick count the run has seen
-    int reads = 0;                     // tick runs: reads in a row that saw it
+    std::uint64_t first = 0, last = 0;  // machine clocks of the run's first and latest read
+    std::uint64_t input_polls = 0;      // the machine's input-poll count at the latest read
+    std::uint32_t value = 0;            // tick runs: the tick count the run has seen
+    int reads = 0;                      // tick runs: reads in a row that saw it
 
     bool continues(const void* m, std::uint64_t now, std::uint64_t polls) const
     {

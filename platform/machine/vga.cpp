@@ -67,9 +67,12 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value)
         break;
     case 0x3C9: {
         const std::uint8_t v = value & 0x3F;
-        if (write_component_ == 0) pending_.r = v;
-        else if (write_component_ == 1) pending_.g = v;
-        else pending_.b = v;
+        if (write_component_ == 0)
+            pending_.r = v;
+        else if (write_component_ == 1)
+            pending_.g = v;
+        else
+            pending_.b = v;
         if (++write_component_ == 3) {
             write_component_ = 0;
             set_dac_entry(write_index_++, pending_);
@@ -118,12 +121,12 @@ void hue_ring(std::array<Rgb6, 256>& p, int first, const std::uint8_t lv[5])
     const std::uint8_t lo = lv[0], hi = lv[4];
     int i = first;
     auto put = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) { p[i++] = Rgb6{r, g, b}; };
-    for (int k = 0; k < 4; ++k) put(lv[k], lo, hi);       // blue -> magenta
-    for (int k = 4; k > 0; --k) put(hi, lo, lv[k]);       // magenta -> red
-    for (int k = 0; k < 4; ++k) put(hi, lv[k], lo);       // red -> yellow
-    for (int k = 4; k > 0; --k) put(lv[k], hi, lo);       // yellow -> green
-    for (int k = 0; k < 4; ++k) put(lo, hi, lv[k]);       // green -> cyan
-    for (int k = 4; k > 0; --k) put(lo, lv[k], hi);       // cyan -> blue
+    for (int k = 0; k < 4; ++k) put(lv[k], lo, hi);  // blue -> magenta
+    for (int k = 4; k > 0; --k) put(hi, lo, lv[k]);  // magenta -> red
+    for (int k = 0; k < 4; ++k) put(hi, lv[k], lo);  // red -> yellow
+    for (int k = 4; k > 0; --k) put(lv[k], hi, lo);  // yellow -> green
+    for (int k = 0; k < 4; ++k) put(lo, hi, lv[k]);  // green -> cyan
+    for (int k = 4; k > 0; --k) put(lo, lv[k], hi);  // cyan -> blue
 }
 
 }  // namespace
@@ -133,12 +136,13 @@ std::array<Rgb6, 256> default_palette_mode13()
     std::array<Rgb6, 256> p{};
     static const int cga[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     for (int i = 0; i < 16; ++i) p[i] = ega_colour(cga[i]);
-    static const std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    static const std::uint8_t greys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                           28, 32, 36, 40, 45, 50, 56, 63};
     for (int i = 0; i < 16; ++i) p[16 + i] = Rgb6{greys[i], greys[i], greys[i]};
     static const std::uint8_t rings[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     for (int r = 0; r < 9; ++r) hue_ring(p, 32 + 24 * r, rings[r]);
     return p;  // 248..255 stay black
 }

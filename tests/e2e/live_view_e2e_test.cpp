@@ -27,7 +27,7 @@ std::set<std::uint32_t> colours_in(const Shot& s, int x0, int y0, int w, int h)
 // The pointer rests in the bottom right corner (x 311 on, y 194 on), away from what is
 // compared; rows above 190 and columns left of 300 never show it.
 const std::string start = "wait 300ms\nmove 312 195\nwait 20ms\n";
-const std::string quit = "key esc\nwait 2s\n"; // from the menu
+const std::string quit = "key esc\nwait 2s\n";  // from the menu
 
 struct ViewRun {
     ScratchDir dir;
@@ -35,7 +35,7 @@ struct ViewRun {
     Shot shot(const std::string& name) const { return read_shot(dir / name); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(LiveViewE2E, FirstEntryAcquiresBeforeThePictureShowsASecondShowsTheOldFrameAtOnce)
 {

@@ -18,7 +18,7 @@ const std::string start = "wait 300ms\nmove 250 185\nwait 50ms\n";
 
 constexpr int box_x = 19, single_y = 51, sequence_y = 67, rgb_y = 88, horizontal_y = 104;
 
-} // namespace
+}  // namespace
 
 TEST(MenuE2E, RadioPairAndOptionsShowTheirSprites)
 {

@@ -12,14 +12,14 @@ namespace {
 const std::string start = "wait 300ms\nmove 250 185\nwait 50ms\n";
 const std::string rest = "move 250 185\nwait 50ms\n";
 
-} // namespace
+}  // namespace
 
 TEST(MenuReturnE2E, LiveViewSaveAndHelpBringBackTheMenuWithTheOptionsAsSet)
 {
     struct ModeCase {
         const char* name;
-        std::string set_up;    // clicks on the boxes
-        std::string live_view; // into the live view and out again
+        std::string set_up;     // clicks on the boxes
+        std::string live_view;  // into the live view and out again
     };
     const ModeCase cases[] = {
         {"single, RGB and Horizontal", "click left 24 93\nclick left 24 108\n",

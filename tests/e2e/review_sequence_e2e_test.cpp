@@ -17,9 +17,9 @@ TEST(SequenceWaysOut, EachEndsOnTheMenuAsItWasBefore)
     const std::string accept_cat = "key space\nwait 300ms\ntype cat\nkey enter\nwait 1s\n";
     struct Case {
         const char* what;
-        std::string settings; // menu clicks before capture mode; the pointer stays there
+        std::string settings;  // menu clicks before capture mode; the pointer stays there
         std::string in_capture;
-        const char* picture; // a picture that must have been written, or none
+        const char* picture;  // a picture that must have been written, or none
     };
     const Case cases[] = {
         {"prefix prompt cancelled", select_sequence,

@@ -110,12 +110,12 @@ void expect_same_picture(const Rgb& screen, const Rgb& file, int surround_x, con
 
 struct SaveCase {
     const char* name;
-    std::string view_keys; // script lines run in the live view before the screenshot
+    std::string view_keys;  // script lines run in the live view before the screenshot
     bool horizontal;
     int surround_x;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SaveE2e, SavedPictureIsWhatTheLiveViewShowed)
 {

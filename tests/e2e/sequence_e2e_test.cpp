@@ -63,7 +63,7 @@ const char* const select_sequence = "click left 24 72\n";
 const char* const turn_rgb_on = "click left 24 93\n";
 const char* const click_save = "click left 183 56\n";
 
-} // namespace
+}  // namespace
 
 TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
 {

@@ -57,7 +57,8 @@ public:
     explicit SoakDriver(Machine& m) : m_(m) {}
     void key(std::uint8_t scan, std::uint8_t character, int times = 1)
     {
-        for (int i = 0; i < times; ++i) steps_.push_back({Step::Kind::key, BiosKey{scan, character}});
+        for (int i = 0; i < times; ++i)
+            steps_.push_back({Step::Kind::key, BiosKey{scan, character}});
     }
     void type(const std::string& text)
     {
@@ -67,7 +68,10 @@ public:
         for (char c : text) key(scans[c - 'a'], static_cast<std::uint8_t>(c));
     }
     void click(int x, int y) { steps_.push_back({Step::Kind::click, {}, x, y}); }
-    void call(std::function<void()> f) { steps_.push_back({Step::Kind::call, {}, 0, 0, std::move(f)}); }
+    void call(std::function<void()> f)
+    {
+        steps_.push_back({Step::Kind::call, {}, 0, 0, std::move(f)});
+    }
     bool done() const { return steps_.empty(); }
 
     void on_call(CallKind kind) override
@@ -81,13 +85,17 @@ public:
         Step s = std::move(steps_.front());
         steps_.pop_front();
         switch (s.kind) {
-        case Step::Kind::key: m_.keyboard.push(s.key); break;
+        case Step::Kind::key:
+            m_.keyboard.push(s.key);
+            break;
         case Step::Kind::click:
             m_.mouse.move_to(s.x, s.y);
             m_.mouse.press(left_button);
             held_ = 4;
             break;
-        case Step::Kind::call: s.call(); break;
+        case Step::Kind::call:
+            s.call();
+            break;
         }
     }
 
@@ -114,7 +122,8 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
     };
     std::vector<Checkpoint> checkpoints;
     auto checkpoint = [&] {
-        checkpoints.push_back({m->files.open_count(), open_host_fds(), resident_kib(), arena.rover});
+        checkpoints.push_back(
+            {m->files.open_count(), open_host_fds(), resident_kib(), arena.rover});
     };
 
     // Single captures in the live view, a few thousand.
@@ -166,7 +175,8 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
     }
     EXPECT_TRUE(std::filesystem::exists(m.dir() / "SOAK999.PCX"));
     EXPECT_FALSE(std::filesystem::exists(m.dir() / "SOAK1000.PCX"));
-    EXPECT_EQ(std::filesystem::file_size(m.dir() / "FULL.PCX"), 0u) << "nothing fit on the full disk";
+    EXPECT_EQ(std::filesystem::file_size(m.dir() / "FULL.PCX"), 0u)
+        << "nothing fit on the full disk";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ TEST(StartUpE2E, MemoryBoundary)
     const FramegetRun short_of_one =
         run_frameget_script(dir, "wait 100ms\n", {"--free-memory=24199", "--source=none"});
     EXPECT_EQ(short_of_one.status, 36);
-    EXPECT_NE(short_of_one.stderr_text.find(memory_message), std::string::npos) << short_of_one.stderr_text;
+    EXPECT_NE(short_of_one.stderr_text.find(memory_message), std::string::npos)
+        << short_of_one.stderr_text;
 
     const FramegetRun enough =
         run_frameget_script(dir, "wait 100ms\n", {"--free-memory=24200", "--source=none"});
@@ -28,15 +29,16 @@ TEST(StartUpE2E, MemoryBoundary)
 TEST(StartUpE2E, MissingMenuPictureEndsWithExitCode1)
 {
     ScratchDir dir, empty;
-    const FramegetRun run = run_frameget(
-        dir, {"--headless", "--script=script.txt", "--source=none", "--data-dir=" + empty.path().string()});
+    const FramegetRun run = run_frameget(dir, {"--headless", "--script=script.txt", "--source=none",
+                                               "--data-dir=" + empty.path().string()});
     // The script file is missing: that is a bad usage, before the program starts.
     EXPECT_EQ(run.status, 64);
     {
         std::ofstream(dir / "script.txt") << "wait 100ms\n";
     }
-    const FramegetRun missing = run_frameget(
-        dir, {"--headless", "--script=script.txt", "--source=none", "--data-dir=" + empty.path().string()});
+    const FramegetRun missing =
+        run_frameget(dir, {"--headless", "--script=script.txt", "--source=none",
+                           "--data-dir=" + empty.path().string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.stderr_text.find("** File FRAMEGET.MNU not found! **"), std::string::npos)
         << missing.stderr_text;
@@ -45,13 +47,19 @@ TEST(StartUpE2E, MissingMenuPictureEndsWithExitCode1)
 TEST(StartUpE2E, BadOptionsExit64WithOneLine)
 {
     ScratchDir dir;
-    const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--source=webcam"}, {"--filter=purple"}, {"--free-memory=abc"},
-        {"--free-memory=99999"}, {"--headless"}, {"--scale=0"}, {"extra"}};
+    const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                       {"--source=webcam"},
+                                                       {"--filter=purple"},
+                                                       {"--free-memory=abc"},
+                                                       {"--free-memory=99999"},
+                                                       {"--headless"},
+                                                       {"--scale=0"},
+                                                       {"extra"}};
     for (const auto& args : bad) {
         const FramegetRun run = run_frameget(dir, args);
         EXPECT_EQ(run.status, 64) << args[0];
-        EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+        EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1)
+            << run.stderr_text;
     }
     EXPECT_EQ(run_frameget(dir, {"--help"}).status, 0);
     const FramegetRun version = run_frameget(dir, {"--version"});
@@ -75,9 +83,11 @@ TEST(StartUpE2E, ScriptErrorNamesTheLine)
 TEST(StartUpE2E, CameraThatCannotBeOpenedExits66)
 {
     ScratchDir dir;
-    const FramegetRun run = run_frameget_script(dir, "wait 10ms\n", {"--source=image:/no/such/file.png"});
+    const FramegetRun run =
+        run_frameget_script(dir, "wait 10ms\n", {"--source=image:/no/such/file.png"});
     EXPECT_EQ(run.status, 66);
-    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1)
+        << run.stderr_text;
 }
 
 TEST(StartUpE2E, SameScriptSameScreenshotBytes)

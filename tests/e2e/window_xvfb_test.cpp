@@ -178,7 +178,7 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit)
     if (!fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU"))                                 \
     GTEST_SKIP() << "the data files are not there"
 
-} // namespace
+}  // namespace
 
 TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
 {
@@ -308,7 +308,8 @@ TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
     std::this_thread::sleep_for(400ms);
     x.xdotool("type --delay 80 xwin");
     x.xdotool("key Return");
-    for (int i = 0; i < 40 && !fs::exists(dir / "XWIN.PCX"); ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 40 && !fs::exists(dir / "XWIN.PCX"); ++i)
+        std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(fs::exists(dir / "XWIN.PCX")) << read_file(dir / "stderr.txt");
     const std::string pcx = read_file(dir / "XWIN.PCX");

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Run run("FRAMEGET.MNU", data, size);
-    if (!load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1)) std::abort(); // a file opens
+    if (!load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1)) std::abort();  // a file opens
     run.expect_only({{fuzz::linear(app.menu_buf), fuzz::linear(app.menu_buf) + 64000},
                      {fuzz::linear(app.compose_buf), fuzz::linear(app.compose_buf) + 65536}});
     return 0;

@@ -33,7 +33,7 @@ inline const std::filesystem::path& work_dir()
 
 struct Run {
     std::unique_ptr<Machine> machine;
-    std::vector<std::uint8_t> before; // memory after the set-up, before the loader
+    std::vector<std::uint8_t> before;  // memory after the set-up, before the loader
 
     Run(const char* name, const std::uint8_t* data, std::size_t size)
     {
@@ -82,4 +82,4 @@ inline std::uint32_t linear(std::uint16_t paragraph)
     return std::uint32_t{paragraph} << 4;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct FramegetRun {
-    int status = -1;      // the process's exit status
+    int status = -1;  // the process's exit status
     std::string stdout_text, stderr_text;
 };
 

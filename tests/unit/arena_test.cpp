@@ -8,11 +8,16 @@
 
 namespace {
 
-std::uint16_t header(std::uint16_t paragraph) { return peek16(paragraph, 14); }
+std::uint16_t header(std::uint16_t paragraph)
+{
+    return peek16(paragraph, 14);
+}
 
 TEST(ArenaTest, ReservationGrantsAtMostWhatIsFree)
 {
-    struct Case { std::uint16_t free, requested, keep, want; };
+    struct Case {
+        std::uint16_t free, requested, keep, want;
+    };
     const Case cases[] = {
         {24200, 24200, 0, 24200}, {24199, 24200, 0, 24199}, {30000, 24200, 0, 24200},
         {5000, 2, 0, 0},          {5000, 3, 0, 3},          {2, 24200, 0, 0},
@@ -21,16 +26,19 @@ TEST(ArenaTest, ReservationGrantsAtMostWhatIsFree)
     for (const Case& c : cases) {
         TestMachine m({.free_paragraphs = c.free});
         const std::uint16_t granted = arena_reserve(c.requested, c.keep);
-        EXPECT_EQ(granted, c.want) << c.free << " free, " << c.requested << " asked, " << c.keep << " kept";
+        EXPECT_EQ(granted, c.want)
+            << c.free << " free, " << c.requested << " asked, " << c.keep << " kept";
         EXPECT_EQ(arena.size, c.want);
         if (granted) {
             EXPECT_EQ(arena.base, program_image_end());
             // The program's block now ends at the arena's end.
-            EXPECT_EQ(read_block_size(dos_program_prefix()), arena.base + granted - dos_program_prefix());
+            EXPECT_EQ(read_block_size(dos_program_prefix()),
+                      arena.base + granted - dos_program_prefix());
         } else {
             // The block was shrunk to the program before the request was judged, and no
             // allocation is served.
-            EXPECT_EQ(read_block_size(dos_program_prefix()), program_image_end() - dos_program_prefix())
+            EXPECT_EQ(read_block_size(dos_program_prefix()),
+                      program_image_end() - dos_program_prefix())
                 << c.free << " free, " << c.requested << " asked, " << c.keep << " kept";
             EXPECT_FALSE(arena_alloc(0));
         }
@@ -61,8 +69,12 @@ TEST(ArenaTest, StartUpReservationIsOneFreeBlockAndTheEndMarker)
 
 TEST(ArenaTest, RequestSizesInParagraphs)
 {
-    struct Case { std::uint32_t bytes; std::uint16_t paragraphs; };
-    const Case cases[] = {{0, 1}, {14, 1}, {15, 2}, {30, 2}, {31, 3}, {64000, 4001},
+    struct Case {
+        std::uint32_t bytes;
+        std::uint16_t paragraphs;
+    };
+    const Case cases[] = {{0, 1},        {14, 1},       {15, 2},
+                          {30, 2},       {31, 3},       {64000, 4001},
                           {65535, 4097}, {65536, 4097}, {0x7FFEF - 1, 0x7FFF}};
     for (const Case& c : cases) {
         TestMachine m({.free_paragraphs = 0x8EFF});
@@ -88,7 +100,7 @@ TEST(ArenaTest, RefusesTooLargeAndAbsentArena)
 TEST(ArenaTest, BlocksFollowEachOtherAndATooLargeRequestChangesNothing)
 {
     TestMachine m;
-    ASSERT_EQ(arena_reserve(100, 0), 100);  // one free block of 99
+    ASSERT_EQ(arena_reserve(100, 0), 100);    // one free block of 99
     const auto a = arena_alloc(16 * 10 - 2);  // exactly 10 paragraphs
     const auto b = arena_alloc(0);
     ASSERT_TRUE(a && b);

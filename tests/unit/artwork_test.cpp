@@ -97,7 +97,7 @@ TEST_F(ArtworkTest, GreyRampMatchesTheSavedPictures)
         EXPECT_EQ(dac[i].g, g) << "entry 0x" << std::hex << i;
         EXPECT_EQ(dac[i].b, g) << "entry 0x" << std::hex << i;
     }
-    EXPECT_GT(dac[0x11].r, dac[0x4F].r); // lightest first
+    EXPECT_GT(dac[0x11].r, dac[0x4F].r);  // lightest first
 }
 
 int luma(Rgb6 c)
@@ -153,7 +153,7 @@ TEST_F(ArtworkTest, SpritesFitTheArenaWithRoomToSpare)
     int paragraphs = 0;
     for (const Sprite& s : sprites) paragraphs += (s.w * s.h + 16 + 17) / 16;
     EXPECT_EQ(free_before - free_after, paragraphs);
-    EXPECT_EQ(free_before + 1, 24200 - 20389); // the tail block and the end marker
+    EXPECT_EQ(free_before + 1, 24200 - 20389);  // the tail block and the end marker
     EXPECT_LE(paragraphs, 3811 * 3 / 4) << paragraphs << " paragraphs";
 }
 
@@ -358,7 +358,7 @@ TEST_F(ArtworkTest, IndependentDecodersSeeTheSamePixels)
     const std::uint8_t* palette = &f[f.size() - 768];
     const struct {
         const char* tool;
-        std::string command; // decodes the menu picture to the PPM file named last
+        std::string command;  // decodes the menu picture to the PPM file named last
     } decoders[] = {
         {"pcxtoppm", "pcxtoppm '" + (data_dir / "FRAMEGET.MNU").string() + "' > "},
         {"convert", "convert 'pcx:" + (data_dir / "FRAMEGET.MNU").string() + "' ppm:"},
@@ -411,7 +411,7 @@ TEST_F(ArtworkTest, StartUpShowsTheMenuPictureInItsPalette)
     int compared = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            if (x >= 150 && x < 180 && y >= 90 && y < 120) continue; // where the pointer may be
+            if (x >= 150 && x < 180 && y >= 90 && y < 120) continue;  // where the pointer may be
             const Rgb6 c = dac[want[y * 320 + x]];
             const std::uint8_t* got = &rgb[3 * (y * 320 + x)];
             ASSERT_EQ(got[0] >> 2, c.r) << x << "," << y;
@@ -422,4 +422,4 @@ TEST_F(ArtworkTest, StartUpShowsTheMenuPictureInItsPalette)
     EXPECT_EQ(compared, 64000 - 900);
 }
 
-} // namespace
+}  // namespace

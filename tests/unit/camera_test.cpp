@@ -1,7 +1,7 @@
 // The cameras: the built-in pattern, still pictures and YUV4MPEG2 recordings and streams,
 // each cropped to its centre square and scaled to 256 x 256 through the filter wheel.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -692,10 +692,9 @@ TEST(LiveCamera, StandardInputIsTheDashSource)
 TEST(LiveCamera, FramesFromFfmpeg)
 {
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
-    FILE* ff = ::popen(
-        "ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 "
-        "-frames:v 10 -f yuv4mpegpipe -pix_fmt yuv420p - 2>/dev/null",
-        "r");
+    FILE* ff = ::popen("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 "
+                       "-frames:v 10 -f yuv4mpegpipe -pix_fmt yuv420p - 2>/dev/null",
+                       "r");
     ASSERT_NE(ff, nullptr);
     std::unique_ptr<Camera> cam;
     try {

@@ -57,7 +57,7 @@ inline std::vector<std::uint32_t> tones_from(std::uint32_t first_hz, std::uint32
     for (int i = 0; i < n; ++i) out.push_back(divisor_of(first_hz + step_hz * i));
     return out;
 }
-inline const std::vector<std::uint32_t> sweep_tones = tones_from(0, 300, 20); // rising_sweep
-inline const std::vector<std::uint32_t> bump_tones = tones_from(500, 50, 10); // limit_bump
+inline const std::vector<std::uint32_t> sweep_tones = tones_from(0, 300, 20);  // rising_sweep
+inline const std::vector<std::uint32_t> bump_tones = tones_from(500, 50, 10);  // limit_bump
 inline const std::vector<std::uint32_t> click_tones = {596};
-constexpr std::uint32_t digitiser_error_divisor = 394; // 3,024 Hz
+constexpr std::uint32_t digitiser_error_divisor = 394;  // 3,024 Hz

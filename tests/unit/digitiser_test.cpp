@@ -31,11 +31,11 @@ struct Rig {
         m.allocate_work_buffers();
         install_sprite(12, sprite_w, sprite_h, sprite12_pixel);
         set_video_mode(0x13);
-        mem_fill(graphics_screen, 0, 0x77, 64000); // a screen the probe must leave alone
+        mem_fill(graphics_screen, 0, 0x77, 64000);  // a screen the probe must leave alone
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ProbeDigitiser, BudgetsCountReadsAndTheBitIsTestedAfterTheBudget)
 {
@@ -181,7 +181,7 @@ TEST(AcquireFrame, WritesTheTwelveCommandBytesAroundItsWaitsAndReadout)
 {
     Rig rig;
     QuickDigitiser dev;
-    dev.pulse_reads = 3; // the line stays up for three reads per pulse
+    dev.pulse_reads = 3;  // the line stays up for three reads per pulse
     rig.m->plug_digitiser(&dev);
     acquire_frame(app.frame_buf);
     const std::vector<std::uint8_t> want = {0x64, 0x6D, 0x64, 0x61, 0x63, 0x60,

@@ -151,7 +151,7 @@ TEST_F(DrawTest, TextLeavesClearBitsAsTheyWere)
 struct PenCase {
     std::string text;
     int spacing;
-    std::vector<std::pair<int, char>> cells; // where the glyphs must land, from x 10
+    std::vector<std::pair<int, char>> cells;  // where the glyphs must land, from x 10
 };
 
 TEST_F(DrawTest, PenMovesBySpacingAndTab)
@@ -162,10 +162,10 @@ TEST_F(DrawTest, PenMovesBySpacingAndTab)
         {"AB", 1, {{10, 'A'}, {19, 'B'}}},
         {"4096", 1, {{10, '4'}, {19, '0'}, {28, '9'}, {37, '6'}}},
         {"AB", 5, {{10, 'A'}, {23, 'B'}}},
-        {"\tA", 1, {{91, 'A'}}}, // a tab is nine cells of 8 + spacing: 81
+        {"\tA", 1, {{91, 'A'}}},  // a tab is nine cells of 8 + spacing: 81
         {"\tA", 0, {{82, 'A'}}},
-        {"A\tB", 2, {{10, 'A'}, {110, 'B'}}}, // 10 + 10, then 72 + 18
-        {"  Z", 1, {{28, 'Z'}}},              // spaces move the pen and draw nothing
+        {"A\tB", 2, {{10, 'A'}, {110, 'B'}}},  // 10 + 10, then 72 + 18
+        {"  Z", 1, {{28, 'Z'}}},               // spaces move the pen and draw nothing
     };
     for (const PenCase& c : cases) {
         paint_screen(background);
@@ -251,4 +251,4 @@ TEST_F(DrawTest, PaletteFromConventionalMemory)
     for (int i = 0; i < 768; ++i) ASSERT_EQ(saved_palette[i], 63 - i % 64) << i;
 }
 
-} // namespace
+}  // namespace

@@ -113,10 +113,11 @@ TEST(FilesTest, OpenModeIsMaskedBeforeDos3)
 TEST(DosNamesTest, OnlyDos83NamesInTheCurrentDirectory)
 {
     TestMachine m;
-    const char* refused[] = {"../X.PCX", "A/B.PCX", "A\\B.PCX", "C:X.PCX", "NUL.PCX", "nul",
-                             "CON.TGA", "COM1.PCX", "A.B.PCX", "TOOLONGNAME.PCX", "A.PCXX",
-                             ".PCX", "", "A B.PCX", "A*.PCX", "A?.PCX", "A+B.PCX", "A=B.PCX",
-                             "A[B.PCX", "A|B.PCX", "A\"B.PCX", "A<B.PCX", "A;B.PCX", "A,B.PCX"};
+    const char* refused[] = {"../X.PCX", "A/B.PCX", "A\\B.PCX", "C:X.PCX", "NUL.PCX",
+                             "nul",      "CON.TGA", "COM1.PCX", "A.B.PCX", "TOOLONGNAME.PCX",
+                             "A.PCXX",   ".PCX",    "",         "A B.PCX", "A*.PCX",
+                             "A?.PCX",   "A+B.PCX", "A=B.PCX",  "A[B.PCX", "A|B.PCX",
+                             "A\"B.PCX", "A<B.PCX", "A;B.PCX",  "A,B.PCX"};
     for (const char* name : refused) {
         const FileResult f = file_create(name);
         EXPECT_TRUE(f.failed) << "'" << name << "'";
@@ -126,8 +127,8 @@ TEST(DosNamesTest, OnlyDos83NamesInTheCurrentDirectory)
     EXPECT_EQ(files, 0) << "nothing is written anywhere";
     EXPECT_FALSE(std::filesystem::exists(m.dir().parent_path() / "X.PCX"));
 
-    const char* accepted[] = {"ABC.PCX", "ABCDEFGH.TGA", "A", "A.B", "CAT000.PCX", "_~!#$%&'.()-",
-                              "@^`{}.PCX", "1.2"};
+    const char* accepted[] = {"ABC.PCX",    "ABCDEFGH.TGA", "A",         "A.B",
+                              "CAT000.PCX", "_~!#$%&'.()-", "@^`{}.PCX", "1.2"};
     for (const char* name : accepted) {
         const FileResult f = file_create(name);
         EXPECT_FALSE(f.failed) << "'" << name << "'";
@@ -169,7 +170,8 @@ TEST(DosNamesTest, ReadOnlyOpenFallsBackToTheDataFolder)
         const FileResult r = file_open("frameget.mnu", 0x20);
         EXPECT_FALSE(r.failed);
         if (!r.failed) file_close(r.handle);
-        EXPECT_TRUE(file_open("FRAMEGET.MNU", 0x22).failed) << "read-write opens stay in the current directory";
+        EXPECT_TRUE(file_open("FRAMEGET.MNU", 0x22).failed)
+            << "read-write opens stay in the current directory";
         write_host_file(m.dir() / "FRAMEGET.MNU", "here");
         const FileResult h = file_open("FRAMEGET.MNU", 0x20);
         char c = 0;

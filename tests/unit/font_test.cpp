@@ -84,7 +84,7 @@ TEST(FontTest, EveryPrintableGlyphHasInkAndNoTwoAreAlike)
 TEST(FontTest, ZeroIsNotTheCapitalO)
 {
     EXPECT_NE(std::memcmp(glyph_of('0'), glyph_of('O'), 8), 0);
-    EXPECT_NE(glyph_of('0')[3], glyph_of('O')[3]); // the diagonal crosses the middle row
+    EXPECT_NE(glyph_of('0')[3], glyph_of('O')[3]);  // the diagonal crosses the middle row
 }
 
-} // namespace
+}  // namespace

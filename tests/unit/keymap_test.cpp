@@ -39,7 +39,7 @@ Want typed(int usage, Modifiers mods, bool num_lock)
     return bios_key_for(*k, mods, num_lock);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Keymap, KeysTheProgramTellsApartWithEveryModifier)
 {
@@ -131,8 +131,8 @@ TEST(Typematic, TheLastKeyPressedRepeatsWithTheModifiersHeldNow)
     const PcKey& r = *find_pc_key("r");
     feeder.key_down(c, {}, false, 0.0);
     feeder.key_down(r, {}, false, 300.0);
-    feeder.tick({}, false, 700.0); // c would have repeated at 500; r not yet
-    feeder.key_up(c);              // letting go of c does not stop r
+    feeder.tick({}, false, 700.0);  // c would have repeated at 500; r not yet
+    feeder.key_up(c);               // letting go of c does not stop r
     feeder.tick({true}, false, 800.0);
     ASSERT_EQ(buffer.size(), 3u);
     EXPECT_EQ(buffer.pop()->character, 'c');
@@ -146,7 +146,7 @@ TEST(Typematic, AFullBufferDropsKeys)
     KeyboardFeeder feeder(buffer);
     const PcKey& space = *find_pc_key("space");
     feeder.key_down(space, {}, false, 0.0);
-    feeder.tick({}, false, 5000.0); // far more repeats than fit
+    feeder.tick({}, false, 5000.0);  // far more repeats than fit
     EXPECT_EQ(buffer.size(), KeyboardBuffer::capacity);
     EXPECT_GT(feeder.dropped(), 0u);
     // Once the program reads keys, repeats fit again.

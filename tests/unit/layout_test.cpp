@@ -80,7 +80,7 @@ TEST(Layout, PrescaleReachesThePictureWithWholeFactors)
 
 TEST(Layout, HostPointerMapsBackToScreenPixels)
 {
-    const Layout l = layout_for(1000, 800, 0x13); // picture 640 x 480 at (180, 160)
+    const Layout l = layout_for(1000, 800, 0x13);  // picture 640 x 480 at (180, 160)
     ASSERT_EQ(l.picture, (Rect{180, 160, 640, 480}));
     struct Case {
         double x, y;

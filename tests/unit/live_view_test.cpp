@@ -93,7 +93,7 @@ struct ViewRig {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ShowFrame, MatchesTheViewPixelForPixel)
 {
@@ -144,7 +144,7 @@ TEST(ShowFrame, BoostSaturatesAt0x11AndNeverLeavesTheGreyRamp)
     for (const auto& c : cases) {
         app.boost = c.boost;
         show_frame(app.frame_buf);
-        const int y = c.stored - 0x11; // the screen row showing frame row y
+        const int y = c.stored - 0x11;  // the screen row showing frame row y
         EXPECT_EQ(peek8(graphics_screen, static_cast<std::uint16_t>(y * 320 + 100)), c.shown)
             << "boost " << c.boost << " stored " << int(c.stored);
     }
@@ -177,7 +177,7 @@ TEST(ShowFrame, StoredValuesBelowTheRampShowAs0x11)
 TEST(ShowFrame, TheEdgesOfTheView)
 {
     ViewRig rig;
-    poke8(app.frame_buf, 65535, 0x44); // the last byte, which no acquisition writes
+    poke8(app.frame_buf, 65535, 0x44);  // the last byte, which no acquisition writes
     poke8(app.frame_buf, 0, 0x48);
     app.boost = 1;
     // With boost 1 a stored value shows one step lighter, 0x11 at the lightest.
@@ -291,7 +291,7 @@ TEST(HandleViewKey, SixKeysAndTheirLimits)
     };
     for (const auto& c : cases) {
         ViewRig rig;
-        mouse_show(); // the live view's pointer is visible
+        mouse_show();  // the live view's pointer is visible
         app.view_row = 20;
         app.view_x = 20;
         app.boost = 5;
@@ -410,7 +410,7 @@ struct Observation {
     double ms;
     bool pointer_visible;
     bool busy_pointer_shown;
-    bool menu_still_shown; // the screen is the menu picture with sprite 6 over it
+    bool menu_still_shown;  // the screen is the menu picture with sprite 6 over it
 };
 
 // The pointer images belong to the menu's area; until they are built the loop cannot run.
@@ -452,9 +452,9 @@ struct LoopRig {
         set_video_mode(0x13);
         mouse_reset();
         set_border_colour(0x37);
-        mem_fill(graphics_screen, 0, menu_colour, 64000); // the menu picture, as it were
+        mem_fill(graphics_screen, 0, menu_colour, 64000);  // the menu picture, as it were
         mouse_show();
-        app.click_latch = 1; // the menu sets it before calling in
+        app.click_latch = 1;  // the menu sets it before calling in
         dev.readout = [this](std::uint32_t i) { return picture_byte(dev.readouts - 1, i); };
         dev.on_readout = [this] { observe_readout(); };
         m->plug_digitiser(&dev);
@@ -508,7 +508,7 @@ struct LoopRig {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CaptureLoop, FirstEntryAcquiresWhileTheMenuStillShowsThenShowsThePicture)
 {
@@ -578,7 +578,7 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
     NEEDS_POINTER_ROUTINES();
     struct Step {
         double ms;
-        char what; // 'L'/'l' press/release left, 'B'/'b' both, 'M'/'m' middle, ' ' Space
+        char what;  // 'L'/'l' press/release left, 'B'/'b' both, 'M'/'m' middle, ' ' Space
     };
     struct Case {
         const char* name;
@@ -741,10 +741,10 @@ TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
-    app.rotate_mode = 1; // colour mode keeps the picture upright regardless
+    app.rotate_mode = 1;  // colour mode keeps the picture upright regardless
     Screen after_passes, after_key;
-    r.input->key(100, 0x39);                               // the capture request
-    r.input->key(300, 0x39).key(500, 0x39).key(700, 0x39); // go for red, green, blue
+    r.input->key(100, 0x39);                                // the capture request
+    r.input->key(300, 0x39).key(500, 0x39).key(700, 0x39);  // go for red, green, blue
     r.input->at(1000, [&](Machine&) { after_passes = screen_now(); });
     r.input->key(1050, 0x48);
     r.input->at(1200, [&](Machine&) { after_key = screen_now(); });
@@ -771,8 +771,8 @@ TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
-    r.input->key(100, 0x39).key(300, 0x39); // the request, then go for red
-    r.input->key(500, 0x01);                // Esc at the green prompt
+    r.input->key(100, 0x39).key(300, 0x39);  // the request, then go for red
+    r.input->key(500, 0x01);                 // Esc at the green prompt
     r.input->end_at(2000);
     const int counter_before = r.m->mouse.show_counter();
     const bool left = r.run();
@@ -792,9 +792,9 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
     LoopRig r;
     r.frame_from_previous_run();
     app.capture_mode = 1;
-    r.input->key(50, 0x1E, 'A').key(70, 0x30, 'B').key(90, 0x1C, 0x0D); // the prefix, Enter
-    r.input->key(400, 0x39); // the capture request: the first picture of the sequence
-    r.input->key(900, 0x01); // Esc ends the sequence
+    r.input->key(50, 0x1E, 'A').key(70, 0x30, 'B').key(90, 0x1C, 0x0D);  // the prefix, Enter
+    r.input->key(400, 0x39);  // the capture request: the first picture of the sequence
+    r.input->key(900, 0x01);  // Esc ends the sequence
     r.input->end_at(3000);
     const bool left = r.run();
     SKIP_IF_NOT_BUILT(r);
@@ -812,7 +812,7 @@ TEST(CaptureLoop, InSequenceModeTheFirstEntryEndsOnTheSequencePointer)
     NEEDS_POINTER_ROUTINES();
     LoopRig r;
     app.capture_mode = 1;
-    r.input->key(50, 0x1E, 'A').key(70, 0x1C, 0x0D); // the prefix, Enter
+    r.input->key(50, 0x1E, 'A').key(70, 0x1C, 0x0D);  // the prefix, Enter
     bool sequence_shown = false, visible = false;
     r.input->at(600, [&](Machine& mm) {
         sequence_shown = std::memcmp(mm.mouse.masks().data(), sequence_pointer.masks,
@@ -842,7 +842,7 @@ TEST(CaptureEntry, AFailedProbeReturnsAtOnceAndAcquiresNothing)
     mouse_show();
     app.click_latch = 1;
     QuickDigitiser never_used;
-    enter_capture_mode(); // nothing plugged in: the port floats at 0xFF
+    enter_capture_mode();  // nothing plugged in: the port floats at 0xFF
     EXPECT_EQ(app.frame_ready, 0);
     EXPECT_EQ(m->vga.border(), 0x37);
     EXPECT_EQ(m->mouse.show_counter(), -1) << "the pointer is left hidden for the menu";

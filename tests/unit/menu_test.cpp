@@ -38,7 +38,7 @@ public:
 };
 
 struct Outcome {
-    std::string what; // a command's name, "stop", "returned" or "exit N"
+    std::string what;  // a command's name, "stop", "returned" or "exit N"
     std::uint64_t clock = 0;
     std::uint16_t latch = 0;
 };
@@ -108,7 +108,7 @@ int changed_outside(std::initializer_list<std::pair<int, int>> boxes)
 
 constexpr int box_x = 19, single_y = 51, sequence_y = 67, rgb_y = 88, horizontal_y = 104;
 
-} // namespace
+}  // namespace
 
 TEST(MenuEntry, FirstAppearanceShowsSingleSelectedAndBothOptionsOff)
 {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::uint16_t fx = 150, fy = 118; // the save command's field
+constexpr std::uint16_t fx = 150, fy = 118;  // the save command's field
 constexpr std::uint8_t ink = 7, paper = 15;
 constexpr std::uint64_t tick = 65'536;
 constexpr std::uint8_t backdrop = 0x33;
@@ -137,7 +137,7 @@ protected:
 
 constexpr std::uint32_t field_full_divisor = 1'193'182 / 300;
 
-} // namespace
+}  // namespace
 
 TEST_F(NameFieldTest, TypedTextComesBackInUpperCase)
 {
@@ -374,7 +374,7 @@ TEST_F(NameFieldTest, BlinkRhythmRunsOnAcrossCalls)
 
 class NameFieldNearTheWrap : public NameFieldTest {
 protected:
-    NameFieldNearTheWrap() : NameFieldTest(0x1'0000 - 6) {} // low 16 bits 65,530 at power-on
+    NameFieldNearTheWrap() : NameFieldTest(0x1'0000 - 6) {}  // low 16 bits 65,530 at power-on
 };
 
 // From 65,533 on, t + 3 wraps below t: the cursor changes at every pass until the count

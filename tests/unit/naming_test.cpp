@@ -39,7 +39,7 @@ std::string digits(std::uint16_t value, std::uint16_t base)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SequenceName, PrefixThreeDigitsAndExtension)
 {
@@ -138,7 +138,7 @@ protected:
         Script script;
         std::string error;
         ASSERT_TRUE(parse_script(script_text + "\nwait 10s\n", script, &error)) << error;
-        for (auto& e : script.events) e.clock += m->now(); // the script starts now
+        for (auto& e : script.events) e.clock += m->now();  // the script starts now
         script.end_clock += m->now();
         HeadlessFrontend frontend(*m, script, {});
         m->attach_frontend(&frontend);
@@ -176,7 +176,7 @@ protected:
 constexpr std::uint32_t click = 1'193'182 / 2000;
 const std::vector<std::uint32_t> error_tones = {1'193'182 / 900, 1'193'182 / 450};
 
-} // namespace
+}  // namespace
 
 TEST_F(SaveCommand, AcceptedNameWritesNamePcx)
 {

@@ -108,7 +108,7 @@ protected:
 const Bytes start_row = {0xE1, 0xFF, 0xFF, 0x2F, 0xFF, 0x2F, 0xFF,
                          0x2F, 0xFF, 0x2F, 0xC4, 0x2F, 0xDF, 0xFF};
 
-} // namespace
+}  // namespace
 
 TEST(PcxPalette, FixedColoursAndTheRamps)
 {
@@ -209,8 +209,8 @@ TEST_F(PcxWriter, RunLengthCodeOfSinglesPairsAndLongRuns)
     };
     struct Case {
         const char* what;
-        std::vector<Stretch> row; // the rest of the row is 0x11
-        Bytes codes;              // the codes of the segments alone
+        std::vector<Stretch> row;  // the rest of the row is 0x11
+        Bytes codes;               // the codes of the segments alone
     };
     const Case cases[] = {
         {"single below 0xC0", {{0xBF, 1}}, {0xBF}},
@@ -319,7 +319,7 @@ TEST_F(PcxWriter, QuarterTurnedLayout)
     struct Case {
         std::uint16_t view_row, view_x;
         std::vector<Mark> marks;
-        std::vector<std::pair<int, int>> at; // picture (x, y) of each mark; x -1: not shown
+        std::vector<std::pair<int, int>> at;  // picture (x, y) of each mark; x -1: not shown
     };
     const Case cases[] = {
         {0,

@@ -130,7 +130,7 @@ TEST_F(MenuLoaderTest, SingleBytesBelowC0AndRunsAcrossRows)
 {
     Bytes codes;
     for (int i = 0; i < 319; ++i) codes.push_back(static_cast<std::uint8_t>(i % 0xC0));
-    add_run(codes, 2, 0xF0); // the last pixel of row 0 and the first of row 1
+    add_run(codes, 2, 0xF0);  // the last pixel of row 0 and the first of row 1
     add_run(codes, 64000 - 321, 0x30);
     ASSERT_TRUE(load(menu_file(codes, Bytes(768, 0))));
     for (int i = 0; i < 319; ++i) ASSERT_EQ(pixel(i), i % 0xC0) << i;
@@ -149,14 +149,14 @@ TEST_F(MenuLoaderTest, RunOfZeroWritesNothingAndUsesItsByte)
     ASSERT_TRUE(load(menu_file(codes, palette)));
     EXPECT_EQ(pixel(0), 0x12);
     EXPECT_EQ(pixel(1), 0x34);
-    EXPECT_EQ(dac(0).r, 50); // the palette still starts right after the marker
+    EXPECT_EQ(dac(0).r, 50);  // the palette still starts right after the marker
 }
 
 TEST_F(MenuLoaderTest, RunPastTheLastPixelIsCutAndThePaletteFollowsIt)
 {
     Bytes codes;
     add_run(codes, 63990, 0x20);
-    codes.push_back(0xFF); // 63 pixels, only 10 fit
+    codes.push_back(0xFF);  // 63 pixels, only 10 fit
     codes.push_back(0x55);
     Bytes palette(768, 0);
     palette[0] = 40;
@@ -188,18 +188,18 @@ TEST_F(MenuLoaderTest, WithoutPaletteTheColoursStay)
 TEST_F(MenuLoaderTest, MissingFileFails)
 {
     EXPECT_FALSE(load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1));
-    EXPECT_EQ(pixel(0), 0xEE); // nothing was decoded
+    EXPECT_EQ(pixel(0), 0xEE);  // nothing was decoded
 }
 
 TEST_F(MenuLoaderTest, ShortFilesLeaveZeroPixelsAndZeroColours)
 {
     struct ShortCase {
         const char* what;
-        std::size_t keep;     // bytes of the full file kept
-        std::uint32_t pixels; // pixels decoded from them
+        std::size_t keep;      // bytes of the full file kept
+        std::uint32_t pixels;  // pixels decoded from them
     };
     Bytes codes;
-    add_run(codes, 64000, 0x2A); // 1016 runs of 63 and one of 56: 2,032 code bytes
+    add_run(codes, 64000, 0x2A);  // 1016 runs of 63 and one of 56: 2,032 code bytes
     const Bytes full = menu_file(codes, Bytes(768, 128));
     const ShortCase cases[] = {
         {"empty", 0, 0},
@@ -350,7 +350,7 @@ TEST_F(SpriteLoaderTest, FirstAndCountSelectTheSlots)
 {
     std::vector<Entry> entries;
     for (int k = 0; k < 6; ++k) entries.push_back(make_entry(4, 4, k, false));
-    ASSERT_EQ(load(library_file(entries), 2, 3), 0); // slots 3, 4 and 5
+    ASSERT_EQ(load(library_file(entries), 2, 3), 0);  // slots 3, 4 and 5
     expect_block(0, entries[2]);
     expect_block(1, entries[3]);
     expect_block(2, entries[4]);
@@ -406,7 +406,7 @@ TEST_F(SpriteLoaderTest, PackedRunsOfZeroAndRunsPastTheLastPixel)
     struct PackCase {
         const char* what;
         Bytes codes;
-        Bytes pixels; // 6 pixels of a 3 x 2 sprite
+        Bytes pixels;  // 6 pixels of a 3 x 2 sprite
     };
     const PackCase cases[] = {
         {"a run of zero uses its byte",
@@ -459,13 +459,13 @@ TEST_F(SpriteLoaderTest, FileFailuresAreCodeOne)
     std::vector<FailCase> cases;
     cases.push_back({"empty", {}});
     {
-        Bytes f = good; // slot 13 names the end of the file: the header read finds nothing
+        Bytes f = good;  // slot 13 names the end of the file: the header read finds nothing
         const std::uint32_t end = static_cast<std::uint32_t>(f.size());
         for (int i = 0; i < 4; ++i) f[2 + 4 * 13 + i] = static_cast<std::uint8_t>(end >> 8 * i);
         cases.push_back({"slot 13 at the end", f});
     }
     {
-        Bytes f = good; // the last entry's pixels are missing entirely
+        Bytes f = good;  // the last entry's pixels are missing entirely
         const std::uint32_t last = f[54] | f[55] << 8 | f[56] << 16 | f[57] << 24;
         f.resize(last + 13);
         cases.push_back({"last pixels missing", f});
@@ -492,7 +492,7 @@ TEST_F(SpriteLoaderTest, ShortDataCountAsRead)
     fresh();
     Bytes tiny = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(load(tiny, 0, 1), 0);
-    EXPECT_EQ(peek16(app.sprite_table[0], 0), 0); // width and height from those zeros
+    EXPECT_EQ(peek16(app.sprite_table[0], 0), 0);  // width and height from those zeros
 }
 
 TEST_F(SpriteLoaderTest, EntriesBeyondTheTableOrTheDirectoryAreRefused)
@@ -500,12 +500,12 @@ TEST_F(SpriteLoaderTest, EntriesBeyondTheTableOrTheDirectoryAreRefused)
     std::vector<Entry> entries;
     for (int k = 0; k < 21; ++k) entries.push_back(make_entry(2, 2, k, false));
     Bytes f = library_file(entries);
-    EXPECT_EQ(load(f, 0, 21), 1); // the table has 20 entries
+    EXPECT_EQ(load(f, 0, 21), 1);  // the table has 20 entries
     for (int k = 0; k < 20; ++k) EXPECT_NE(app.sprite_table[k], 0);
 
     fresh();
-    for (int i = 0; i < 4; ++i) f[2 + 4 * 255 + i] = f[2 + 4 * 1 + i]; // slot 255: entry 1
-    EXPECT_EQ(load(f, 254, 3), 1); // slot 255, then 256, which the directory lacks
+    for (int i = 0; i < 4; ++i) f[2 + 4 * 255 + i] = f[2 + 4 * 1 + i];  // slot 255: entry 1
+    EXPECT_EQ(load(f, 254, 3), 1);  // slot 255, then 256, which the directory lacks
     EXPECT_NE(app.sprite_table[0], 0);
     EXPECT_EQ(app.sprite_table[1], 0);
 }
@@ -558,8 +558,9 @@ struct FaultAtCall final : Frontend {
     {
         if (kind != CallKind::dos || ++seen != call) return;
         DosFaults& faults = machine.files.faults();
-        (fault == Fault::read ? faults.fail_read
-                              : fault == Fault::seek ? faults.fail_seek : faults.fail_close) = true;
+        (fault == Fault::read   ? faults.fail_read
+         : fault == Fault::seek ? faults.fail_seek
+                                : faults.fail_close) = true;
     }
 };
 
@@ -604,9 +605,9 @@ TEST_F(SpriteLoaderTest, DosErrorsAtEachStepAreCodeOneAndKeepTheEntriesFilled)
         Fault fault;
         int filled;
     } cases[] = {
-        {"directory read", 2, Fault::read, 0},    {"first seek", 3, Fault::seek, 0},
-        {"first header read", 4, Fault::read, 0}, {"raw pixels read", 5, Fault::read, 1},
-        {"second seek", 6, Fault::seek, 1},       {"second header read", 7, Fault::read, 1},
+        {"directory read", 2, Fault::read, 0},     {"first seek", 3, Fault::seek, 0},
+        {"first header read", 4, Fault::read, 0},  {"raw pixels read", 5, Fault::read, 1},
+        {"second seek", 6, Fault::seek, 1},        {"second header read", 7, Fault::read, 1},
         {"packed pixels read", 8, Fault::read, 2},
     };
     for (const auto& c : cases) {
@@ -645,7 +646,7 @@ TEST_F(SpriteLoaderTest, AFailedCloseIsNotExamined)
 TEST(ResourcesStartUp, LibraryFailuresEndTheProgramWithTheirCode)
 {
     const std::string message = "** File FRAMEGET.GLB not found! **";
-    std::vector<Entry> big; // 255 x 200 pixels: 3,190 paragraphs, so only one fits
+    std::vector<Entry> big;  // 255 x 200 pixels: 3,190 paragraphs, so only one fits
     for (int k = 0; k < 13; ++k) big.push_back(make_entry(255, 200, k, k % 2 == 1));
     std::vector<Entry> small;
     for (int k = 0; k < 13; ++k) small.push_back(make_entry(8, 8, k, false));
@@ -662,7 +663,7 @@ TEST(ResourcesStartUp, LibraryFailuresEndTheProgramWithTheirCode)
     };
     for (const auto& c : cases) {
         ScratchDir dir;
-        write_file(dir / "FRAMEGET.GLB", c.file); // found before the data folder's
+        write_file(dir / "FRAMEGET.GLB", c.file);  // found before the data folder's
         const FramegetRun run = run_frameget_script(dir, "wait 300ms\n", {"--source=none"});
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.stderr_text;
         EXPECT_NE(run.stderr_text.find(message), std::string::npos) << c.what << "\n"
@@ -687,4 +688,4 @@ TEST(ResourcesStartUp, AnyReadableMenuPictureLetsTheProgramRun)
     }
 }
 
-} // namespace
+}  // namespace

@@ -103,7 +103,7 @@ bool saved_palette_is_zero()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(StartUpReview, FirstMenuEntryFindsEveryFieldAtItsStartValue)
 {
@@ -112,7 +112,7 @@ TEST(StartUpReview, FirstMenuEntryFindsEveryFieldAtItsStartValue)
     options.start_ticks = 0x1234;
     options.dos_major = 2;
     TestMachine m(options);
-    dos_major_version = 0; // so the test sees start-up record it
+    dos_major_version = 0;  // so the test sees start-up record it
     StopAtFirstPoll stop(*m);
     ASSERT_TRUE(run_start_up().at_menu) << m->dos_output;
     ASSERT_TRUE(stop.seen);
@@ -184,7 +184,7 @@ TEST(StartUpReview, MemoryBoundaryEndsInTextModeWithTheMessage)
 
 TEST(StartUpReview, MissingMenuPictureEndsBeforeTheLibraryIsOpened)
 {
-    TestMachine m; // no data folder: only the current directory, which has the library
+    TestMachine m;  // no data folder: only the current directory, which has the library
     std::filesystem::copy_file(data_dir / "FRAMEGET.GLB", m.dir() / "FRAMEGET.GLB");
     const Ending e = run_start_up();
     EXPECT_EQ(e.exit_code, 1);

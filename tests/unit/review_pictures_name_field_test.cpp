@@ -132,7 +132,7 @@ protected:
     TestMachine m;
 };
 
-} // namespace
+}  // namespace
 
 // Below a full field, an erase clears the cursor's whole cell at once (row 0 too) and leaves
 // the erased character standing; the next change paints rows 1 to 7 of that cell as the
@@ -212,7 +212,7 @@ TEST_F(NameFieldPasses, EachPassReadsOnceAndDrawsOnlyWhatChanges)
     watcher.on_poll = [&](std::optional<BiosKey> consumed) {
         ++passes;
         if (watcher.tick_reads != 1) ++wrong_reads;
-        if (passes == 1) { // the field's box and perhaps the first cursor change
+        if (passes == 1) {  // the field's box and perhaps the first cursor change
             last = screen(*m);
             last_phase = name_field.blink_phase;
             return;

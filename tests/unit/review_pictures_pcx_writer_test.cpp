@@ -31,7 +31,7 @@ void fill_frame_alternating()
                   static_cast<std::uint8_t>((c + r) % 2 ? 0x50 : 0x40));
 }
 
-} // namespace
+}  // namespace
 
 // Every picture byte a single: 256 bytes a row and at most 4 for the white margins, 260 a
 // row, 52,000 in all; the image data is one write, so header, data and palette are three.
@@ -42,7 +42,7 @@ TEST(PcxWriterBounds, AFrameWithoutRunsGivesTheLargestFileInThreeWrites)
     fill_frame_alternating();
     struct Case {
         std::uint16_t view_x;
-        Bytes left, right; // the white margins' codes
+        Bytes left, right;  // the white margins' codes
     };
     const Case cases[] = {
         {33, {0xE1, 0xFF}, {0xDF, 0xFF}},
@@ -54,7 +54,7 @@ TEST(PcxWriterBounds, AFrameWithoutRunsGivesTheLargestFileInThreeWrites)
         app.view_x = c.view_x;
         app.view_row = 8;
         app.boost = 1;
-        m->files.faults().fail_write_number = 3; // a fourth write would fail the save
+        m->files.faults().fail_write_number = 3;  // a fourth write would fail the save
         ASSERT_TRUE(write_pcx("BIG.PCX")) << c.view_x;
         m->files.faults().fail_write_number = -1;
         const Bytes file = file_bytes(m.dir() / "BIG.PCX");

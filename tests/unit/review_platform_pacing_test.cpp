@@ -17,7 +17,7 @@ const void* const m = &machine_tag;
 TEST(Pacing, ATickDelaySleepsFromItsThirdReadUntilJustBeforeTheTick)
 {
     PollRun run;
-    const std::uint64_t t = 10 * 65'536 + 1'000; // early in tick 10
+    const std::uint64_t t = 10 * 65'536 + 1'000;  // early in tick 10
     EXPECT_EQ(tick_read_sleep(run, m, t, 10, 0), 0u) << "the delay's reference read";
     EXPECT_EQ(tick_read_sleep(run, m, t + 1, 10, 0), 0u);
     const std::uint64_t sleep = tick_read_sleep(run, m, t + 2, 10, 0);
@@ -46,7 +46,7 @@ TEST(Pacing, ACountDelaySleepsOnlyInSilenceAfterItHasSpunAWhile)
     struct Case {
         const char* what;
         bool speaker_on;
-        std::uint64_t gap_at; // a break in the run at this clock (0: none)
+        std::uint64_t gap_at;  // a break in the run at this clock (0: none)
         bool sleeps;
     };
     const Case cases[] = {
@@ -75,4 +75,4 @@ TEST(Pacing, TheMachineCountsTheProgramsInputPolls)
     EXPECT_EQ(tm->input_polls(), before + 2);
 }
 
-} // namespace
+}  // namespace

@@ -56,20 +56,35 @@ TEST(ScriptTest, CommandsBecomeTimedEvents)
 
 TEST(ScriptTest, KeysWithModifiers)
 {
-    struct Case { const char* line; std::uint8_t scan, character; bool dropped; };
+    struct Case {
+        const char* line;
+        std::uint8_t scan, character;
+        bool dropped;
+    };
     const Case cases[] = {
-        {"key c", 0x2E, 'c', false},        {"key shift+c", 0x2E, 'C', false},
-        {"key alt+c", 0x2E, 0, false},      {"key ctrl+c", 0x2E, 0x03, false},
-        {"key up", 0x48, 0, false},         {"key delete", 0x53, 0, false},
-        {"key kp_plus", 0x4E, '+', false},  {"key kp_minus", 0x4A, '-', false},
-        {"key minus", 0x0C, '-', false},    {"key equals", 0x0D, '=', false},
-        {"key enter", 0x1C, 0x0D, false},   {"key backspace", 0x0E, 0x08, false},
-        {"key f1", 0x3B, 0, false},         {"key alt+f1", 0x68, 0, false},
-        {"key shift+f1", 0x54, 0, false},   {"key ctrl+f1", 0x5E, 0, false},
-        {"key shift+f10", 0x5D, 0, false},  {"key ctrl+f10", 0x67, 0, false},
+        {"key c", 0x2E, 'c', false},
+        {"key shift+c", 0x2E, 'C', false},
+        {"key alt+c", 0x2E, 0, false},
+        {"key ctrl+c", 0x2E, 0x03, false},
+        {"key up", 0x48, 0, false},
+        {"key delete", 0x53, 0, false},
+        {"key kp_plus", 0x4E, '+', false},
+        {"key kp_minus", 0x4A, '-', false},
+        {"key minus", 0x0C, '-', false},
+        {"key equals", 0x0D, '=', false},
+        {"key enter", 0x1C, 0x0D, false},
+        {"key backspace", 0x0E, 0x08, false},
+        {"key f1", 0x3B, 0, false},
+        {"key alt+f1", 0x68, 0, false},
+        {"key shift+f1", 0x54, 0, false},
+        {"key ctrl+f1", 0x5E, 0, false},
+        {"key shift+f10", 0x5D, 0, false},
+        {"key ctrl+f10", 0x67, 0, false},
         {"key alt+f10", 0x71, 0, false},
-        {"key f12", 0, 0, true},            {"key ctrl+1", 0, 0, true},
-        {"key kp_period", 0x53, '.', false}, {"key shift+kp_period", 0x53, 0, false},
+        {"key f12", 0, 0, true},
+        {"key ctrl+1", 0, 0, true},
+        {"key kp_period", 0x53, '.', false},
+        {"key shift+kp_period", 0x53, 0, false},
     };
     for (const Case& c : cases) {
         Script s;
@@ -85,9 +100,8 @@ TEST(ScriptTest, KeysWithModifiers)
 
 TEST(ScriptTest, EveryDocumentedKeyNameTypesAKey)
 {
-    std::vector<std::string> names = {"esc",   "enter",   "space",    "backspace", "delete",
-                                      "up",    "down",    "left",     "right",     "kp_plus",
-                                      "kp_minus", "minus"};
+    std::vector<std::string> names = {"esc",  "enter", "space", "backspace", "delete",   "up",
+                                      "down", "left",  "right", "kp_plus",   "kp_minus", "minus"};
     for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
     for (int f = 1; f <= 12; ++f) names.push_back("f" + std::to_string(f));

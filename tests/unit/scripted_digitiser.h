@@ -33,22 +33,22 @@ private:
 // is readout(i) for the i-th pixel, counted from 0. Every other write ends a readout.
 class QuickDigitiser final : public PortDevice {
 public:
-    enum class Stall { never, start, grab }; // which pulse never comes: a device gone dead
+    enum class Stall { never, start, grab };  // which pulse never comes: a device gone dead
 
     std::function<std::uint8_t(std::uint32_t)> readout = [](std::uint32_t) { return 0; };
     std::uint32_t pulse_reads = 1;
     Stall stall = Stall::never;
-    std::function<void()> on_readout; // at each 0xE5 write: the moment a picture is taken
+    std::function<void()> on_readout;  // at each 0xE5 write: the moment a picture is taken
 
     struct Access {
         bool write;
-        std::uint8_t value;  // the byte written, or the last byte of the run read
-        std::uint64_t count; // reads in the run (a write: 1)
+        std::uint8_t value;   // the byte written, or the last byte of the run read
+        std::uint64_t count;  // reads in the run (a write: 1)
     };
-    std::vector<Access> log; // writes, and the runs of reads between them
+    std::vector<Access> log;  // writes, and the runs of reads between them
     std::vector<std::uint8_t> writes;
     std::uint64_t reads = 0;
-    std::uint32_t readouts = 0; // 0xE5 writes
+    std::uint32_t readouts = 0;  // 0xE5 writes
     std::vector<std::uint64_t> readout_clocks;
 
     std::uint8_t read(std::uint16_t, std::uint64_t) override
@@ -84,7 +84,7 @@ public:
             stalled_ =
                 (value == 0x6D && stall == Stall::start) || (value == 0x63 && stall == Stall::grab);
             pulse_left_ = pulse_reads;
-            idle_high_ = true; // after the pulse the line reads 0 first
+            idle_high_ = true;  // after the pulse the line reads 0 first
         } else if (value == 0xE5) {
             ++readouts;
             readout_clocks.push_back(clock);

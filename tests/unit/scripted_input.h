@@ -21,7 +21,7 @@ struct InputStep {
     int x = 0, y = 0;
     std::uint16_t button = 0;
     BiosKey key{};
-    std::function<void(Machine&)> action; // Kind::call: runs once at its time
+    std::function<void(Machine&)> action;  // Kind::call: runs once at its time
 };
 
 inline InputStep move_at(double ms, int x, int y)

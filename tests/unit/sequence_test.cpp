@@ -189,17 +189,17 @@ struct SequenceFixture : ::testing::Test {
     TestMachine m;
     FastDigitiser digitiser;
     PollScript script;
-    std::deque<BiosKey> keys; // fed one at a time, each when the buffer is empty
+    std::deque<BiosKey> keys;  // fed one at a time, each when the buffer is empty
 
     void SetUp() override
     {
         m.allocate_work_buffers();
-        random_seed = 0; // every noise tone then has divisor 65,536, which sounds_of names
+        random_seed = 0;  // every noise tone then has divisor 65,536, which sounds_of names
         give_test_sprites();
         m->plug_digitiser(&digitiser);
         m->attach_frontend(&script);
         app.capture_mode = 1;
-        app.click_latch = 1; // as the capture request leaves it
+        app.click_latch = 1;  // as the capture request leaves it
         std::copy_n("CAT", 4, app.seq_prefix);
     }
     void TearDown() override { m->attach_frontend(nullptr); }
@@ -242,7 +242,7 @@ std::uint8_t pcx_shown_value(const std::vector<std::uint8_t>& pcx)
     return pcx.size() > 131 ? pcx[131] : 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
 {
@@ -348,7 +348,7 @@ TEST_F(SequenceFixture, ASecondSequenceStartsAgainAt000AndOverwrites)
 
 TEST_F(SequenceFixture, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
 {
-    m->files.faults().fail_write_number = 0; // the header of CAT000.PCX
+    m->files.faults().fail_write_number = 0;  // the header of CAT000.PCX
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ');
     type(scan_esc, 0x1B);
@@ -443,7 +443,7 @@ TEST_F(SequenceFixture, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
     app.rgb_mode = 1;
     // Three go keys for the passes of the first set; then the key cases in the waiting state.
     const std::vector<KeyCase> cases = {
-        {scan_space, 20, 20, 33, 1, true, {"noise"}}, // pass 1's go
+        {scan_space, 20, 20, 33, 1, true, {"noise"}},  // pass 1's go
         {scan_space, 20, 20, 33, 1, true, {"noise"}}, {scan_space, 20, 20, 33, 1, true, {"noise"}},
         {scan_up, 20, 20, 33, 1, false, {}},          {scan_down, 20, 20, 33, 1, false, {}},
         {scan_left, 20, 20, 33, 1, false, {}},        {scan_right, 20, 20, 33, 1, false, {}},
@@ -477,9 +477,9 @@ TEST_F(SequenceFixture, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
             trouble.push_back("prompt pointer");
         feed_keys();
     };
-    type(scan_space, ' ', 3); // set 0
-    type(scan_space, ' ');    // go after the written set
-    type(scan_space, ' ', 3); // set 1
+    type(scan_space, ' ', 3);  // set 0
+    type(scan_space, ' ');     // go after the written set
+    type(scan_space, ' ', 3);  // set 1
     // Right button in the waiting state cancels, silently too.
     int polls_after = 0;
     auto feed = script.step;
@@ -551,7 +551,7 @@ TEST_F(SequenceFixture, CancelAtAColourPromptOfASequenceSweepsTwiceAndWritesNoth
     app.rgb_mode = 1;
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
-    type(scan_esc, 0x1B); // at the blue prompt
+    type(scan_esc, 0x1B);  // at the blue prompt
     RUN_OR_SKIP(run_sequence());
     EXPECT_TRUE(files_written().empty());
     EXPECT_EQ(sounds(), repeat("noise", 2) + repeat("sweep", 2));
@@ -620,7 +620,7 @@ TEST_F(SequenceFixture, CancelAtTheGreenPromptInSingleModeSweepsTwiceAndKeepsThe
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
     type(scan_esc, 0x1B);
-    mouse_show(); // as the menu leaves it
+    mouse_show();  // as the menu leaves it
     RUN_OR_SKIP(enter_capture_mode());
     EXPECT_EQ(digitiser.captures, 1);
     EXPECT_EQ(peek8(app.frame_buf, 0), FastDigitiser::stored_of(0));
@@ -637,7 +637,7 @@ TEST_F(SequenceFixture, WaitGoOrCancelTakesButtonsUnderTheLatchAndOnlySpaceAndEs
     struct Case {
         const char* what;
         std::uint16_t latch;
-        std::vector<std::uint16_t> buttons; // one entry per mouse poll, then none down
+        std::vector<std::uint16_t> buttons;  // one entry per mouse poll, then none down
         std::vector<BiosKey> keys;
         bool go;
     };
@@ -691,7 +691,7 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
 {
     struct Case {
         const char* typed;
-        bool enter; // Enter at the end, else Esc
+        bool enter;  // Enter at the end, else Esc
         bool accepted;
         const char* prefix;
         std::vector<std::string> sounds;
@@ -699,7 +699,7 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
     const Case cases[] = {
         {"cat", true, true, "CAT", {"click"}},
         {"abcdefg", true, true, "ABCDE", {"full", "full", "click"}},
-        {"", true, false, "ABCDE", {"sweep"}}, // Enter on an empty field cancels
+        {"", true, false, "ABCDE", {"sweep"}},  // Enter on an empty field cancels
         {"xy", false, false, "ABCDE", {"sweep"}},
     };
     for (const auto& c : cases) {
@@ -771,11 +771,11 @@ TEST(FillPromptBox, FillsExactlyTheBox)
 TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
 {
     app.rgb_mode = 1;
-    m->files.faults().fail_write_number = 0; // the header of CAT000.TGA
+    m->files.faults().fail_write_number = 0;  // the header of CAT000.TGA
     script.step = [&] { feed_keys(); };
-    type(scan_space, ' ', 3); // set 0, whose write fails
-    type(scan_space, ' ');    // go after it all the same
-    type(scan_space, ' ', 3); // set 1
+    type(scan_space, ' ', 3);  // set 0, whose write fails
+    type(scan_space, ' ');     // go after it all the same
+    type(scan_space, ' ', 3);  // set 1
     type(scan_esc, 0x1B);
     RUN_OR_SKIP(run_sequence());
     EXPECT_EQ(fs::file_size(file("CAT000.TGA")), 0u);
@@ -794,7 +794,7 @@ TEST_F(SequenceFixture, CounterBackdropPlaceAndThePointerWhileWriting)
     struct Case {
         const char* what;
         std::uint16_t rgb, sprite_x, sprite_y;
-        int keys; // Space presses to capture one picture
+        int keys;  // Space presses to capture one picture
         const PointerShape* writing;
     };
     const Case cases[] = {

@@ -32,8 +32,7 @@ TEST(TerminalScreen, AttributesBecomeAnsiColours)
     set_video_mode(0x03);
     put(0, 0, 'x', 0x1E);  // yellow on blue
     put(0, 1, 'y', 0xCF);  // bright white on red, blinking
-    EXPECT_EQ(text_screen_for_terminal(*m, 22, true),
-              "\x1b[0;93;44mx\x1b[0;97;41;5my\x1b[0m\n");
+    EXPECT_EQ(text_screen_for_terminal(*m, 22, true), "\x1b[0;93;44mx\x1b[0;97;41;5my\x1b[0m\n");
     put(0, 5, ' ', 0x10);  // a blank on blue still shows
     EXPECT_NE(text_screen_for_terminal(*m, 22, false).find("xy   "), std::string::npos);
 }

@@ -55,7 +55,7 @@ std::string edge_pattern(const std::uint8_t* g, char edge)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TextMode, ColoursComeThroughTheAttributeControllerAndTheDac)
 {
@@ -97,8 +97,8 @@ TEST(TextMode, GlyphsDrawInTheForegroundOverTheBackground)
 {
     TestMachine m;
     m->vga.set_mode(0x03, m->memory);
-    put_cell(*m, 5, 10, 0xDC, 0x1C); // lower half block, light red on blue
-    put_cell(*m, 5, 11, 0xDD, 0x1C); // left half block
+    put_cell(*m, 5, 10, 0xDC, 0x1C);  // lower half block, light red on blue
+    put_cell(*m, 5, 11, 0xDD, 0x1C);  // left half block
     put_cell(*m, 5, 12, 'A', 0x1C);
     const RgbImage img = render_text_mode(*m, true, false);
     const Pixel red{0xFF, 0x55, 0x55}, blue{0, 0, 0xAA};
@@ -118,8 +118,8 @@ TEST(TextMode, BlinkingCharactersLoseTheirForegroundInTheOffPhase)
 {
     TestMachine m;
     m->vga.set_mode(0x03, m->memory);
-    put_cell(*m, 0, 0, 0xDB, 0x9E); // blinking yellow on blue
-    put_cell(*m, 0, 1, 0xDB, 0x1E); // the same without blink
+    put_cell(*m, 0, 0, 0xDB, 0x9E);  // blinking yellow on blue
+    put_cell(*m, 0, 1, 0xDB, 0x1E);  // the same without blink
     const Pixel yellow{0xFF, 0xFF, 0x55}, blue{0, 0, 0xAA};
     const RgbImage on = render_text_mode(*m, true, false);
     const RgbImage off = render_text_mode(*m, false, false);

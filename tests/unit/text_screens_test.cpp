@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint8_t sentinel_char = 0xB1, sentinel_attr = 0x5A;
 constexpr int screen_bytes = 4000;
-constexpr int guard_bytes = 4096 + 256; // checked beyond the 4,000 bytes of the screen
+constexpr int guard_bytes = 4096 + 256;  // checked beyond the 4,000 bytes of the screen
 
 struct Cell {
     std::uint8_t ch, attr;
@@ -145,7 +145,7 @@ std::uint16_t count_of(const CrunchedScreen& screen)
     return static_cast<std::uint16_t>(screen.bytes[0] | screen.bytes[1] << 8);
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderCrunched, CodesTable)
 {
@@ -221,7 +221,7 @@ TEST(RenderCrunched, StopsCleanlyAtTheCountAndAtTheEndOfTheScreen)
     std::vector<std::uint8_t> many_lines(900, 0x18);
     many_lines.push_back('X');
     std::vector<std::uint8_t> last_row = std::vector<std::uint8_t>(24, 0x18);
-    last_row.insert(last_row.end(), {0x07, 0x1A, 0x59, 'W'}); // 90 cells from row 24 on
+    last_row.insert(last_row.end(), {0x07, 0x1A, 0x59, 'W'});  // 90 cells from row 24 on
     const LimitCase cases[] = {
         {"2,048 cells fill the screen and stop", eight_long_runs, -1, run_of(0, 2000, 'Z', 0x07)},
         {"900 new lines do not wrap to the top", many_lines, -1, {}},
@@ -382,7 +382,7 @@ TEST(ShowHelp, AnyButtonPressedAfterTheOpeningOneClosesIt)
     for (const std::uint16_t button : {left_button, right_button, middle_button}) {
         TestMachine m;
         prepare_menu_machine(m);
-        mouse_show(); // as the menu calls it: pointer shown
+        mouse_show();  // as the menu calls it: pointer shown
         ScriptedInput input(*m, {press_at(100, button), release_at(150, button), stop_at(400)});
         show_help();
         EXPECT_GE(m->now(), at_ms(100)) << button;

@@ -161,7 +161,7 @@ bool have_tool(const std::string& check)
     return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ComponentOf, FourStepsALevelAndNeverFalling)
 {
@@ -263,9 +263,9 @@ TEST_F(TgaFixture, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
 TEST_F(TgaFixture, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
 {
     // Bytes an acquisition never writes; they clamp to the nearest stored value.
-    poke8(app.frame_buf, 0xFFFF, 0x00);   // as 0x11: level 63
-    poke8(app.compose_buf, 0xFFFF, 0xFF); // as 0x50: level 0
-    poke8(app.encode_buf, 0xFFFF, 0x2A);  // in range: level 0x26
+    poke8(app.frame_buf, 0xFFFF, 0x00);    // as 0x11: level 63
+    poke8(app.compose_buf, 0xFFFF, 0xFF);  // as 0x50: level 0
+    poke8(app.encode_buf, 0xFFFF, 0x2A);   // in range: level 0x26
     app.view_row = 56;
     app.view_x = 64;
     ASSERT_TRUE(write_tga("LAST.TGA"));

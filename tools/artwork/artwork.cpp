@@ -11,22 +11,22 @@ namespace {
 // Palette indices by role. The greys come from the ramp at 0x11 to 0x4F, which is the grey
 // ramp of the saved pictures (entry i: 255 - 4 (i - 16) up to 0x1A, 255 - 4 (i - 15) after).
 constexpr std::uint8_t black = 0x00;
-constexpr std::uint8_t error_screen = 0x01; // behind the digitiser message
+constexpr std::uint8_t error_screen = 0x01;  // behind the digitiser message
 constexpr std::uint8_t title_blue = 0x02;
-constexpr std::uint8_t surround = 0x03; // round the live view
+constexpr std::uint8_t surround = 0x03;  // round the live view
 constexpr std::uint8_t amber = 0x04;
-constexpr std::uint8_t alert_red = 0x05; // title bars of the messages
-constexpr std::uint8_t name_text = 0x07; // typed names, on white
+constexpr std::uint8_t alert_red = 0x05;  // title bars of the messages
+constexpr std::uint8_t name_text = 0x07;  // typed names, on white
 constexpr std::uint8_t box_blue = 0x08;
 constexpr std::uint8_t box_red = 0x09;
 constexpr std::uint8_t box_green = 0x0A;
-constexpr std::uint8_t lcd = 0x0B; // the counter's display
+constexpr std::uint8_t lcd = 0x0B;  // the counter's display
 constexpr std::uint8_t white = 0x0F;
-constexpr std::uint8_t light = 0x13;       // grey 243
-constexpr std::uint8_t face = 0x1F;        // grey 191
-constexpr std::uint8_t shadow = 0x2F;      // grey 127
-constexpr std::uint8_t menu_border = 0x37; // grey 95: the overscan while the menu shows
-constexpr std::uint8_t dark = 0x3F;        // grey 63
+constexpr std::uint8_t light = 0x13;        // grey 243
+constexpr std::uint8_t face = 0x1F;         // grey 191
+constexpr std::uint8_t shadow = 0x2F;       // grey 127
+constexpr std::uint8_t menu_border = 0x37;  // grey 95: the overscan while the menu shows
+constexpr std::uint8_t dark = 0x3F;         // grey 63
 constexpr std::uint8_t ramp_first = 0x11, ramp_last = 0x4F;
 
 std::uint8_t ramp_grey(int i)
@@ -136,12 +136,12 @@ void mouse_icon(Canvas& c, int x, int y, bool left, std::uint8_t colour)
 // A camera seen from the side, 22 x 14, beside the capture button.
 void camera_icon(Canvas& c, int x, int y)
 {
-    c.fill(x + 3, y, x + 8, y + 2, black); // viewfinder
+    c.fill(x + 3, y, x + 8, y + 2, black);  // viewfinder
     c.fill(x + 4, y + 1, x + 7, y + 2, shadow);
-    c.fill(x, y + 2, x + 21, y + 13, black); // body
+    c.fill(x, y + 2, x + 21, y + 13, black);  // body
     c.fill(x + 1, y + 3, x + 20, y + 12, dark);
     c.hline(x + 1, x + 20, y + 3, shadow);
-    c.fill(x + 17, y + 5, x + 19, y + 6, amber); // lamp
+    c.fill(x + 17, y + 5, x + 19, y + 6, amber);  // lamp
     // The lens: a light ring round blue glass with a glint.
     c.pattern(x + 5, y + 4,
               {
@@ -266,7 +266,7 @@ Canvas never_drawn()
     return Canvas(1, 1, clear);
 }
 
-} // namespace
+}  // namespace
 
 Palette menu_palette()
 {
@@ -287,7 +287,7 @@ Palette menu_palette()
             set(i, v, 255, v);
     }
     for (int i = 208; i <= 254; ++i) set(i, 0, 0, 0);
-    set(255, 255, 255, 255); // the pointer colour
+    set(255, 255, 255, 255);  // the pointer colour
 
     set(black, 0, 0, 0);
     set(error_screen, 100, 0, 0);
@@ -369,20 +369,20 @@ Canvas menu_picture()
 std::vector<Canvas> sprites()
 {
     std::vector<Canvas> s;
-    s.push_back(box_sprite(false));             // 0 box off
-    s.push_back(box_sprite(true));              // 1 box on
-    s.push_back(never_drawn());                 // 2
-    s.push_back(name_panel());                  // 3 at (129, 92)
-    s.push_back(counter_panel());               // 4 at (32, 24) and (59, 90)
-    s.push_back(never_drawn());                 // 5
-    s.push_back(capture_button(true));          // 6 at (37, 133)
-    s.push_back(message(136, 58, "Save failed", // 7 at (90, 120)
+    s.push_back(box_sprite(false));              // 0 box off
+    s.push_back(box_sprite(true));               // 1 box on
+    s.push_back(never_drawn());                  // 2
+    s.push_back(name_panel());                   // 3 at (129, 92)
+    s.push_back(counter_panel());                // 4 at (32, 24) and (59, 90)
+    s.push_back(never_drawn());                  // 5
+    s.push_back(capture_button(true));           // 6 at (37, 133)
+    s.push_back(message(136, 58, "Save failed",  // 7 at (90, 120)
                         {"The picture", "could not be", "written."}));
-    s.push_back(pressed_close_box());               // 8 at (8, 3) and (133, 96)
-    s.push_back(filter_prompt(42, "RED filter"));   // 9 at (42, 45)
-    s.push_back(filter_prompt(32, "GREEN filter")); // 10 at (32, 45)
-    s.push_back(filter_prompt(36, "BLUE filter"));  // 11 at (36, 45)
-    s.push_back(message(166, 58, "Digitiser",       // 12 at (77, 73)
+    s.push_back(pressed_close_box());                // 8 at (8, 3) and (133, 96)
+    s.push_back(filter_prompt(42, "RED filter"));    // 9 at (42, 45)
+    s.push_back(filter_prompt(32, "GREEN filter"));  // 10 at (32, 45)
+    s.push_back(filter_prompt(36, "BLUE filter"));   // 11 at (36, 45)
+    s.push_back(message(166, 58, "Digitiser",        // 12 at (77, 73)
                         {"The digitiser", "does not answer.", "Check its cable."}));
     return s;
 }
@@ -401,7 +401,7 @@ bool stored_packed(int table_entry)
     }
 }
 
-} // namespace art
+}  // namespace art
 
 namespace art {
 namespace {
@@ -414,10 +414,10 @@ Canvas live_view()
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 256; ++x) {
             const int dx = x - 150, dy = y - 95;
-            int level = 20 + (y * 30) / 200; // a lit wall, darker towards the floor
-            if (dx * dx + dy * dy < 55 * 55) level = 10 + (dx + dy + 110) / 8; // a ball
-            if (y > 160) level = 45 + ((x / 16 + y / 8) % 2) * 10;             // a tiled floor
-            if (x < 40 && y < 150) level = 8 + y / 5;                          // a door post
+            int level = 20 + (y * 30) / 200;  // a lit wall, darker towards the floor
+            if (dx * dx + dy * dy < 55 * 55) level = 10 + (dx + dy + 110) / 8;  // a ball
+            if (y > 160) level = 45 + ((x / 16 + y / 8) % 2) * 10;              // a tiled floor
+            if (x < 40 && y < 150) level = 8 + y / 5;                           // a door post
             c.set(33 + x, y,
                   static_cast<std::uint8_t>(ramp_first + (level < 0    ? 0
                                                           : level > 62 ? 62
@@ -431,7 +431,7 @@ void draw_number(Canvas& c, int x, int y, std::string_view digits)
     c.text(x, y, white, digits, 1);
 }
 
-} // namespace
+}  // namespace
 
 Canvas contact_sheet()
 {
@@ -519,4 +519,4 @@ Canvas contact_sheet()
     return sheet;
 }
 
-} // namespace art
+}  // namespace art

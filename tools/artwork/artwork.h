@@ -9,14 +9,14 @@
 
 namespace art {
 
-using Palette = std::array<std::uint8_t, 768>; // 8-bit red, green, blue per entry
+using Palette = std::array<std::uint8_t, 768>;  // 8-bit red, green, blue per entry
 
 Palette menu_palette();
 Canvas menu_picture();
-std::vector<Canvas> sprites(); // SpriteTable entries 0 to 12, library entries 1 to 13
+std::vector<Canvas> sprites();  // SpriteTable entries 0 to 12, library entries 1 to 13
 // Whether a sprite is stored packed (run-length) or raw in the library; both kinds occur.
 bool stored_packed(int table_entry);
 // Every screen the sprites appear on, each at its places, in one picture.
 Canvas contact_sheet();
 
-} // namespace art
+}  // namespace art

@@ -45,4 +45,4 @@ int text_width(std::string_view s, int spacing, int scale)
     return n == 0 ? 0 : (n * (8 + spacing) - spacing - 1) * scale;
 }
 
-} // namespace art
+}  // namespace art

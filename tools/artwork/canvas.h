@@ -7,7 +7,7 @@
 
 namespace art {
 
-constexpr std::uint8_t clear = 0xFF; // transparent in a sprite
+constexpr std::uint8_t clear = 0xFF;  // transparent in a sprite
 
 struct Canvas {
     int width = 0, height = 0;
@@ -21,7 +21,7 @@ struct Canvas {
     }
     std::uint8_t at(int x, int y) const { return pixels[y * width + x]; }
 
-    void fill(int x0, int y0, int x1, int y1, std::uint8_t c) // inclusive corners
+    void fill(int x0, int y0, int x1, int y1, std::uint8_t c)  // inclusive corners
     {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) set(x, y, c);
@@ -48,9 +48,9 @@ struct Canvas {
     // A picture given as rows of characters; '.' leaves the canvas, others map through key.
     void pattern(int x, int y, std::initializer_list<std::string_view> rows, char mark,
                  std::uint8_t c);
-    void blit(const Canvas& src, int x, int y); // 0xFF pixels of src leave the canvas
+    void blit(const Canvas& src, int x, int y);  // 0xFF pixels of src leave the canvas
 };
 
 int text_width(std::string_view s, int spacing = 0, int scale = 1);
 
-} // namespace art
+}  // namespace art

@@ -46,10 +46,10 @@ void encode_runs(Bytes& out, const std::uint8_t* p, std::size_t n)
 Bytes pcx_file(const art::Canvas& picture, const art::Palette& palette)
 {
     Bytes f;
-    f.push_back(0x0A); // manufacturer
-    f.push_back(5);    // version 5: 256 colours after the image
-    f.push_back(1);    // run-length
-    f.push_back(8);    // bits per pixel
+    f.push_back(0x0A);  // manufacturer
+    f.push_back(5);     // version 5: 256 colours after the image
+    f.push_back(1);     // run-length
+    f.push_back(8);     // bits per pixel
     put16(f, 0);
     put16(f, 0);
     put16(f, picture.width - 1);
@@ -58,9 +58,9 @@ Bytes pcx_file(const art::Canvas& picture, const art::Palette& palette)
     put16(f, 200);
     for (int i = 0; i < 48; ++i) f.push_back(palette[i]);
     f.push_back(0);
-    f.push_back(1); // one plane
+    f.push_back(1);  // one plane
     put16(f, picture.width);
-    put16(f, 1); // colour palette
+    put16(f, 1);  // colour palette
     f.resize(128, 0);
     for (int y = 0; y < picture.height; ++y)
         encode_runs(f, &picture.pixels[y * picture.width], picture.width);
@@ -162,7 +162,7 @@ bool write_file(const std::filesystem::path& path, const Bytes& bytes)
     return static_cast<bool>(out);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
