@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool have_data_files()
-{
-    return fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU") &&
-           fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.GLB");
-}
-
 bool have_decoders()
 {
     return std::system("command -v pcxtoppm >/dev/null 2>&1") == 0 &&
@@ -119,8 +113,6 @@ struct SaveCase {
 
 TEST(SaveE2e, SavedPictureIsWhatTheLiveViewShowed)
 {
-    if (!have_data_files())
-        GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet";
     if (!have_decoders()) GTEST_SKIP() << "needs netpbm and python3-pil";
     const SaveCase cases[] = {
         {"START", "", false, 0},
@@ -159,8 +151,6 @@ TEST(SaveE2e, SavedPictureIsWhatTheLiveViewShowed)
 // shows during the pause after the tones, and the menu comes back.
 TEST(SaveE2e, RefusedNameShowsTheErrorAndWritesNothing)
 {
-    if (!have_data_files())
-        GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet";
     if (!have_decoders()) GTEST_SKIP() << "needs netpbm and python3-pil";
     ScratchDir dir;
     const FramegetRun run = run_frameget_script(

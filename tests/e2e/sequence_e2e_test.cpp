@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool have_data_files()
-{
-    return fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU") &&
-           fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.GLB");
-}
-
-#define NEED_DATA_FILES()                                                                          \
-    if (!have_data_files())                                                                        \
-    GTEST_SKIP() << "data/FRAMEGET.MNU and data/FRAMEGET.GLB are not there yet"
-
 std::vector<std::uint8_t> slurp(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -67,7 +57,6 @@ const char* const click_save = "click left 183 56\n";
 
 TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
 {
-    NEED_DATA_FILES();
     if (!have_tgatoppm()) GTEST_SKIP() << "tgatoppm is not installed";
     ScratchDir dir;
     // Single mode with RGB on: the first entry acquires by itself; Space asks for the colour
@@ -147,7 +136,6 @@ TEST(SequenceE2E, ColourCaptureThroughTheFilterWheelMatchesTheCamera)
 
 TEST(SequenceE2E, AThousandPlainPicturesThenTheNextCaptureEndsTheSequence)
 {
-    NEED_DATA_FILES();
     ScratchDir dir;
     std::ostringstream script;
     script << "wait 500ms\n"
@@ -178,7 +166,6 @@ TEST(SequenceE2E, AThousandPlainPicturesThenTheNextCaptureEndsTheSequence)
 
 TEST(SequenceE2E, ColourSequenceWritesNumberedTgaPicturesAndEscLeaves)
 {
-    NEED_DATA_FILES();
     ScratchDir dir;
     // Two sets of three passes, a go between them, then Esc in the waiting state.
     const std::string script = std::string("wait 500ms\n") + select_sequence + turn_rgb_on +
@@ -207,7 +194,6 @@ TEST(SequenceE2E, ColourSequenceWritesNumberedTgaPicturesAndEscLeaves)
 
 TEST(SequenceE2E, CancelledPrefixPromptReturnsToTheMenuWithoutACapture)
 {
-    NEED_DATA_FILES();
     ScratchDir dir;
     // Esc at the prefix prompt, then at the menu Esc quits.
     const std::string script = std::string("wait 500ms\n") + select_sequence +

@@ -92,8 +92,6 @@ TEST(StartUpE2E, CameraThatCannotBeOpenedExits66)
 
 TEST(StartUpE2E, SameScriptSameScreenshotBytes)
 {
-    if (!std::filesystem::exists(std::filesystem::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU"))
-        GTEST_SKIP() << "the data files are not drawn yet";
     const std::string script = "wait 300ms\nmove 100 100\nwait 200ms\nscreenshot shot.png\n"
                                "click left 25 57\nwait 300ms\nscreenshot shot2.png\n";
     ScratchDir a, b;

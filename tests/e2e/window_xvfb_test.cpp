@@ -174,9 +174,7 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit)
 }
 
 #define REQUIRE_X_TOOLS()                                                                          \
-    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";     \
-    if (!fs::exists(fs::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU"))                                 \
-    GTEST_SKIP() << "the data files are not there"
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing"
 
 }  // namespace
 
