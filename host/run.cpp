@@ -22,7 +22,11 @@
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window/window_frontend.h"
 #endif
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +53,25 @@ void print_dos_output(const std::string& text)
     if (!clean.empty()) std::fputs(clean.c_str(), stderr);
 }
 
+// A folder that can be listed; otherwise why not, as one phrase.
+bool is_readable_directory(const std::string& path, std::string* why)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = "not a folder";
+        return false;
+    }
+    if (::access(path.c_str(), R_OK | X_OK) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_frameget(const Options& o, const char* argv0)
@@ -70,6 +93,16 @@ int run_frameget(const Options& o, const char* argv0)
         if (!load_script(o.script, script, &error)) {
             std::fprintf(stderr, "frameget: %s: %s\n", o.script.c_str(), error.c_str());
             return exit_bad_usage;
+        }
+    }
+
+    // A data folder the user names must be there: otherwise the program would only say
+    // that a data file is missing, which points at the wrong thing.
+    if (!o.data_dir.empty()) {
+        std::string why;
+        if (!is_readable_directory(o.data_dir, &why)) {
+            std::fprintf(stderr, "frameget: --data-dir %s: %s\n", o.data_dir.c_str(), why.c_str());
+            return exit_no_input;
         }
     }
 

@@ -2,7 +2,11 @@
 // filter, screenshot. Taps and clicks take machine time as a person's would.
 #include "host/script.h"
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "host/pc_keys.h"
@@ -46,6 +50,12 @@ bool parse_duration(const std::string& word, std::uint64_t& clocks)
     return true;
 }
 
+// What a message says of the screen: positions are screen pixels of the 320 x 200 screen.
+const char* const screen_range = "X from 0 to 319, Y from 0 to 199";
+constexpr int screen_x_max = 319, screen_y_max = 199;
+const char* const key_names = "esc enter space backspace delete up down left right kp_plus "
+                              "kp_minus minus a..z 0..9 f1..f12, with alt+ shift+ ctrl+";
+
 bool parse_int(const std::string& word, int min, int max, int& out)
 {
     try {
@@ -72,10 +82,31 @@ bool parse_button(const std::string& word, std::uint16_t& button)
     return true;
 }
 
-// "alt+shift+c" -> the key c with Alt and Shift.
-bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods)
+// X and Y of a pointer position; an integer off the screen says the range.
+bool parse_position(const std::string& xs, const std::string& ys, int& x, int& y, std::string& why)
 {
-    std::string rest = word;
+    auto integer = [](const std::string& w) {
+        const std::size_t digits = w.size() > 1 && w[0] == '-' ? 1 : 0;
+        return w.size() > digits && w.find_first_not_of("0123456789", digits) == std::string::npos;
+    };
+    if (!integer(xs) || !integer(ys)) {
+        why = "takes X Y, whole numbers";
+        return false;
+    }
+    int ax = 0, ay = 0;
+    if (!parse_int(xs, 0, screen_x_max, ax) || !parse_int(ys, 0, screen_y_max, ay)) {
+        why = xs + " " + ys + " is off the screen (" + screen_range + ")";
+        return false;
+    }
+    x = ax;
+    y = ay;
+    return true;
+}
+
+// "alt+shift+c" -> the key c with Alt and Shift; the name left after the prefixes in rest.
+bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods, std::string& rest)
+{
+    rest = word;
     for (;;) {
         if (rest.rfind("alt+", 0) == 0) {
             mods.alt = true;
@@ -132,9 +163,9 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
             t += d;
         } else if (verb == "move") {
             int x = 0, y = 0;
-            if (args.size() != 2 || !parse_int(args[0], 0, 639, x) ||
-                !parse_int(args[1], 0, 399, y))
-                return fail("move takes X Y");
+            std::string why = "takes X Y";
+            if (args.size() != 2 || !parse_position(args[0], args[1], x, y, why))
+                return fail("move " + why);
             {
                 ScriptEvent e = event(t, ScriptEvent::Kind::move);
                 e.x = x;
@@ -156,8 +187,8 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
                 return fail("click takes left or right, and optionally X Y");
             if (args.size() == 3) {
                 int x = 0, y = 0;
-                if (!parse_int(args[1], 0, 639, x) || !parse_int(args[2], 0, 399, y))
-                    return fail("click takes left or right, and optionally X Y");
+                std::string why;
+                if (!parse_position(args[1], args[2], x, y, why)) return fail("click " + why);
                 {
                     ScriptEvent e = event(t, ScriptEvent::Kind::move);
                     e.x = x;
@@ -176,9 +207,13 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
             const PcKey* key = nullptr;
             Modifiers mods;
             int count = 1;
-            if (args.empty() || args.size() > 2 || !parse_key_name(args[0], key, mods) ||
-                (args.size() == 2 && !parse_int(args[1], 1, 100000, count)))
+            std::string name;
+            if (args.empty() || args.size() > 2)
                 return fail("key takes a key name and optionally a count");
+            if (!parse_key_name(args[0], key, mods, name))
+                return fail("unknown key '" + name + "' (the keys: " + key_names + ")");
+            if (args.size() == 2 && !parse_int(args[1], 1, 100000, count))
+                return fail("key takes a key name and optionally a count from 1 to 100000");
             for (int i = 0; i < count; ++i) tap(*key, mods);
         } else if (verb == "type") {
             const auto start = line.find("type") + 4;
@@ -218,12 +253,23 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
 
 bool load_script(const std::string& path, Script& out, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot read the script";
+    auto cannot = [&](int err) {
+        if (error) *error = std::string("cannot read the script: ") + std::strerror(err);
         return false;
+    };
+    std::FILE* in = std::fopen(path.c_str(), "rbe");
+    if (!in) return cannot(errno);
+    struct stat st {};
+    if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(in);
+        return cannot(EISDIR);
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    return parse_script(all.str(), out, error);
+    std::string all;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) all.append(buffer, n);
+    const bool failed = std::ferror(in);
+    const int err = errno;
+    std::fclose(in);
+    if (failed) return cannot(err);
+    return parse_script(all, out, error);
 }

@@ -104,4 +104,37 @@ TEST(StartUpE2E, SameScriptSameScreenshotBytes)
     EXPECT_EQ(read_file(a / "shot2.png"), read_file(b / "shot2.png"));
 }
 
+// A script or a data folder that cannot be used is one line naming it once, with the reason;
+// a data folder is checked before the program runs.
+TEST(StartUpE2E, AScriptOrDataFolderThatCannotBeUsedIsOneLineWithTheReason)
+{
+    ScratchDir dir;
+    {
+        std::ofstream(dir / "script.txt") << "wait 100ms\n";
+        std::ofstream(dir / "plain.txt") << "not a folder\n";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--headless", "--script=/nonexistent"},
+         64,
+         "frameget: /nonexistent: cannot read the script: No such file or directory\n"},
+        {{"--headless", "--script=."}, 64, "frameget: .: cannot read the script: Is a directory\n"},
+        {{"--headless", "--script=script.txt", "--data-dir=/nonexistent"},
+         66,
+         "frameget: --data-dir /nonexistent: No such file or directory\n"},
+        {{"--headless", "--script=script.txt", "--data-dir=plain.txt"},
+         66,
+         "frameget: --data-dir plain.txt: not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        const FramegetRun run = run_frameget(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[1];
+        EXPECT_EQ(run.stderr_text, c.line);
+    }
+}
+
 }  // namespace

@@ -136,4 +136,33 @@ TEST(ScriptTest, BadLinesNameTheirNumber)
     }
 }
 
+// A bad line says what was wrong and what would work.
+TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
+{
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"move 320 0", "move 320 0 is off the screen (X from 0 to 319, Y from 0 to 199)"},
+        {"move 0 200", "move 0 200 is off the screen (X from 0 to 319, Y from 0 to 199)"},
+        {"move -1 5", "move -1 5 is off the screen"},
+        {"move 99999999999 5", "is off the screen"},
+        {"click left 10 400", "click 10 400 is off the screen (X from 0 to 319, Y from 0 to 199)"},
+        {"move 1.5 2", "move takes X Y, whole numbers"},
+        {"key enterr", "unknown key 'enterr' (the keys: esc enter space"},
+        {"key shift+alt+enterr 3", "unknown key 'enterr'"},
+        {"key esc 0", "a count from 1 to 100000"},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        std::string error;
+        EXPECT_FALSE(parse_script(c.line, s, &error)) << c.line;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;
+    }
+    // The corners of the screen are on it.
+    Script s;
+    EXPECT_TRUE(parse_script("move 0 0\nmove 319 199\nclick right 319 199\n", s, nullptr));
+}
+
 }  // namespace
