@@ -3,6 +3,7 @@
 #include "app/menu.h"
 
 #include "app/app_state.h"
+#include "app/pointers.h"
 #include "app/text_screens.h"
 #include "capture/live_view.h"
 #include "gfx/draw.h"

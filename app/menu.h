@@ -1,6 +1,6 @@
-// app/menu.h — the main menu: its entry and poll, the radio pair and options, and the
-// mouse pointer images. A command that "continues at menu_entry" returns to its caller,
-// which returns at once, up to menu_poll; menu_entry then redraws the whole menu.
+// app/menu.h — the main menu: its entry and poll, the radio pair and options. A command that
+// "continues at menu_entry" returns to its caller, which returns at once, up to menu_poll;
+// menu_entry then redraws the whole menu.
 #pragma once
 #include <cstdint>
 
@@ -25,14 +25,3 @@ void select_single();
 void select_sequence();
 void toggle_rgb();
 void toggle_horizontal();
-
-// 16 words of screen mask, then 16 of cursor mask; bit 15 the leftmost pixel; hot spot (1, 1).
-struct PointerShape {
-    std::uint16_t masks[32];
-};
-extern const PointerShape menu_pointer;
-extern const PointerShape single_pointer;
-extern const PointerShape sequence_pointer;
-extern const PointerShape busy_pointer;
-void set_pointer_shape(const PointerShape& shape);
-void set_mode_pointer();

@@ -2,7 +2,7 @@
 // Each image: 16 rows of screen mask (AND), then 16 of cursor mask (XOR); bit 15 is the
 // leftmost pixel and the hot spot is (1, 1).
 #include "app/app_state.h"
-#include "app/menu.h"
+#include "app/pointers.h"
 #include "platform/mouse.h"
 
 // clang-format off

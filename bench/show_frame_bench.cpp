@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/app_state.h"
-#include "capture/live_view.h"
+#include "capture/view.h"
 #include "platform/machine/machine.h"
 #include "platform/memory.h"
 #include "platform/video.h"

@@ -3,9 +3,9 @@
 #include "capture/sequence.h"
 
 #include "app/app_state.h"
-#include "app/menu.h"
+#include "app/pointers.h"
 #include "capture/digitiser.h"
-#include "capture/live_view.h"
+#include "capture/view.h"
 #include "gfx/draw.h"
 #include "pictures/name_field.h"
 #include "pictures/naming.h"
@@ -23,7 +23,6 @@ constexpr std::uint8_t scan_esc = 0x01;
 constexpr std::uint8_t scan_space = 0x39;
 constexpr std::uint8_t scan_up = 0x48;
 constexpr std::uint8_t scan_down = 0x50;
-constexpr std::uint16_t last_view_row = 56;
 constexpr std::uint16_t last_sequence_number = 999;
 constexpr std::uint8_t menu_border = 0x37;
 

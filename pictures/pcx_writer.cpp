@@ -1,10 +1,11 @@
-// pictures/pcx_writer.cpp — the frame saved as a PCX picture: exactly what the live view
-// shows, on a white surround, coded row by row in runs, with the fixed 256-colour palette.
+// pictures/pcx_writer.cpp — the frame saved as a PCX picture: the live view's own drawing of
+// it, on a white surround, coded row by row in runs, with the fixed 256-colour palette.
 #include "pictures/pcx_writer.h"
 
 #include <cstring>
 
 #include "app/app_state.h"
+#include "capture/view.h"
 #include "gfx/draw.h"
 #include "platform/memory.h"
 #include "support/files.h"
@@ -94,10 +95,7 @@ namespace {
 
 constexpr std::uint16_t picture_width = 320;
 constexpr std::uint16_t picture_height = 200;
-constexpr std::uint16_t frame_width = 256;
-constexpr std::uint16_t shown_rows = 200;
 constexpr std::uint8_t surround = 0xFF;
-constexpr std::uint8_t darkest_stored = 0x11;  // the transform never shows less than this
 constexpr std::uint8_t longest_run = 63;
 constexpr std::uint8_t run_code = 0xC0;  // 0xC0 + n: the next byte, n times
 constexpr std::uint8_t palette_marker = 0x0C;
@@ -128,13 +126,6 @@ void make_header(std::uint8_t header[128])
     put16(header + 66, picture_width);
 }
 
-// The live view's transform: stored value minus boost, nothing below 0x11.
-std::uint8_t shown_index(std::uint8_t stored, std::uint16_t boost)
-{
-    const int index = static_cast<int>(stored) - static_cast<int>(boost);
-    return static_cast<std::uint8_t>(index < darkest_stored ? darkest_stored : index);
-}
-
 bool written(const WriteResult& r)
 {
     return !r.failed && r.outcome == WriteOutcome::complete;
@@ -150,34 +141,13 @@ bool abandon_file()
 
 }  // namespace
 
+// The layout follows rotate_mode alone, in colour mode too.
 void compose_picture()
 {
     const Segment frame = app.frame_buf;
     const Segment picture = app.compose_buf;
-    const std::uint16_t boost = app.boost;
-    const std::uint16_t first = app.view_row;
-    const std::uint16_t left = app.view_x;
     mem_fill(picture, 0, surround, picture_width * picture_height);
-    if (app.rotate_mode == 0) {
-        for (std::uint16_t y = 0; y < shown_rows; ++y) {
-            const auto src = static_cast<std::uint16_t>((first + y) * frame_width);
-            const auto dst = static_cast<std::uint16_t>(y * picture_width + left);
-            for (std::uint16_t c = 0; c < frame_width; ++c)
-                poke8(picture, static_cast<std::uint16_t>(dst + c),
-                      shown_index(peek8(frame, static_cast<std::uint16_t>(src + c)), boost));
-        }
-        return;
-    }
-    // Quarter-turned: frame row r is picture column view_x + r, read from the bottom up.
-    for (std::uint16_t r = 0; r < frame_width; ++r) {
-        const auto src = static_cast<std::uint16_t>(r * frame_width + first);
-        for (std::uint16_t k = 0; k < shown_rows; ++k) {
-            const auto dst =
-                static_cast<std::uint16_t>((shown_rows - 1 - k) * picture_width + left + r);
-            poke8(picture, dst,
-                  shown_index(peek8(frame, static_cast<std::uint16_t>(src + k)), boost));
-        }
-    }
+    draw_view(picture, frame, app.rotate_mode != 0);
 }
 
 // Each row by itself: runs of 2 to 63 equal bytes as 0xC0 + n and the byte; a single byte

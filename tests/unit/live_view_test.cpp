@@ -15,7 +15,9 @@
 
 #include "app/app_state.h"
 #include "app/menu.h"
+#include "app/pointers.h"
 #include "capture/live_view.h"
+#include "capture/view.h"
 #include "capture_test_support.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"

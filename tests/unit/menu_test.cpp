@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/menu.h"
+#include "app/pointers.h"
 #include "app/text_screens.h"
 #include "menu_fixture.h"
 #include "platform/machine/port_device.h"

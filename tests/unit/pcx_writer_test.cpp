@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "capture/live_view.h"
+#include "capture/view.h"
 #include "pictures/pcx_writer.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"

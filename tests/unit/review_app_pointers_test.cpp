@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/app_state.h"
-#include "app/menu.h"
+#include "app/pointers.h"
 #include "platform/mouse.h"
 #include "support/test_machine.h"
 

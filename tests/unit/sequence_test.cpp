@@ -18,6 +18,7 @@
 
 #include "app/app_state.h"
 #include "app/menu.h"
+#include "app/pointers.h"
 #include "capture/live_view.h"
 #include "capture/sequence.h"
 #include "gfx/draw.h"
