@@ -1,8 +1,8 @@
 // app/pointers.cpp — the four mouse pointer images and the operations that select them.
 // Each image: 16 rows of screen mask (AND), then 16 of cursor mask (XOR); bit 15 is the
 // leftmost pixel and the hot spot is (1, 1).
-#include "app/app_state.h"
 #include "app/pointers.h"
+#include "app/app_state.h"
 #include "platform/mouse.h"
 
 // clang-format off
