@@ -76,7 +76,7 @@ pid_t start_program(const std::string& display, const fs::path& dir)
     std::freopen("/dev/null", "w", stderr);
     MachineConfig config;
     config.current_dir = ".";
-    config.data_dir = FRAMEGET_SOURCE_DATA_DIR;
+    config.data_dir = FRAMEGET_DATA_DIR;
     config.virtual_time = false;
     Machine machine(config);
     WindowOptions options;

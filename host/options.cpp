@@ -179,10 +179,12 @@ std::string default_data_dir(const char* argv0)
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec && argv0) exe = fs::absolute(argv0, ec);
-    // An installed frameget finds its data beside it, under share/frameget.
-    const fs::path relocated = exe.parent_path().parent_path() / "share" / "frameget";
-    if (fs::exists(relocated / "FRAMEGET.MNU", ec)) return relocated.string();
-    if (fs::exists(fs::path(FRAMEGET_SOURCE_DATA_DIR) / "FRAMEGET.MNU", ec))
-        return FRAMEGET_SOURCE_DATA_DIR;
-    return FRAMEGET_INSTALLED_DATA_DIR;
+    const fs::path bindir = exe.parent_path();
+    // An installed frameget finds its data under its prefix (bin/../share/frameget); one
+    // in the build tree finds the link to the sources' data folder beside it.
+    const fs::path installed = (bindir / FRAMEGET_DATA_FROM_BINDIR).lexically_normal();
+    const fs::path build_tree = bindir / "data";
+    if (!fs::exists(installed / "FRAMEGET.MNU", ec) && fs::exists(build_tree / "FRAMEGET.MNU", ec))
+        return build_tree.string();
+    return installed.string();
 }

@@ -39,6 +39,12 @@ std::string read_file(const std::filesystem::path& path)
 
 FramegetRun run_frameget(const ScratchDir& dir, const std::vector<std::string>& args)
 {
+    return run_frameget_at(FRAMEGET_BINARY, dir, args);
+}
+
+FramegetRun run_frameget_at(const std::filesystem::path& binary_path, const ScratchDir& dir,
+                            const std::vector<std::string>& args)
+{
     FramegetRun run;
     const std::string out_path = (dir / ".stdout").string(), err_path = (dir / ".stderr").string();
     const pid_t pid = ::fork();
@@ -51,7 +57,7 @@ FramegetRun run_frameget(const ScratchDir& dir, const std::vector<std::string>& 
         ::dup2(err, 2);
         ::dup2(in, 0);
         std::vector<char*> argv;
-        std::string binary = FRAMEGET_BINARY;
+        std::string binary = binary_path.string();
         argv.push_back(binary.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());

@@ -27,5 +27,8 @@ FramegetRun run_frameget_script(const ScratchDir& dir, const std::string& script
                                 const std::vector<std::string>& extra = {});
 // Runs frameget with exactly these arguments in dir.
 FramegetRun run_frameget(const ScratchDir& dir, const std::vector<std::string>& args);
+// The same with another frameget binary (a copy placed elsewhere, say).
+FramegetRun run_frameget_at(const std::filesystem::path& binary, const ScratchDir& dir,
+                            const std::vector<std::string>& args);
 
 std::string read_file(const std::filesystem::path& path);

@@ -1,0 +1,10 @@
+# Install rules: the program, its data folder, the man page, the desktop entry and icon.
+install(TARGETS frameget RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/FRAMEGET.MNU data/FRAMEGET.GLB DESTINATION ${CMAKE_INSTALL_DATADIR}/frameget)
+
+# The man page takes its version from the project.
+configure_file(dist/frameget.1 ${CMAKE_BINARY_DIR}/frameget.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/frameget.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES dist/frameget.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES dist/frameget.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
