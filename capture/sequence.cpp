@@ -150,8 +150,8 @@ void plain_sequence()
     }
 }
 
-// Every set of three passes is written as a TGA picture; the set shown as 999 is captured
-// and ends the sequence unwritten. Leaving after a written set is silent.
+// Every set of three passes is written as a TGA picture under the number it showed; after
+// the set shown as 999 is written the sequence ends. Leaving after a written set is silent.
 void colour_sequence()
 {
     for (;;) {
@@ -162,14 +162,16 @@ void colour_sequence()
             return;
         }
         ++app.seq_counter;
-        if (app.seq_counter > last_sequence_number) {
-            mouse_hide();
-            return;
-        }
         char name[13];
         make_sequence_name(name, app.seq_prefix, static_cast<std::uint16_t>(app.seq_counter - 1),
                            ".TGA");
         write_tga(name);  // a failure has given its own feedback
+        // Changed on purpose: the PC threw the set shown as 999 away; it is written, then the
+        // sequence ends as it did at its limit.
+        if (app.seq_counter > last_sequence_number) {
+            mouse_hide();
+            return;
+        }
         if (!wait_go_or_cancel()) {
             mouse_hide();
             return;

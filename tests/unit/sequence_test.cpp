@@ -505,7 +505,7 @@ TEST_F(SequenceFixture, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
     EXPECT_TRUE(trouble.empty()) << trouble.front();
 }
 
-TEST_F(SequenceFixture, ColourSequenceWrites000To998AndEndsSilentlyAfterTheSetShownAs999)
+TEST_F(SequenceFixture, ColourSequenceWrites000To999AndEndsSilentlyAfterWritingTheSetShownAs999)
 {
     app.rgb_mode = 1;
     // The counter's rows at the first pass of the sets numbered 0, 7, 42 and 420.
@@ -532,9 +532,9 @@ TEST_F(SequenceFixture, ColourSequenceWrites000To998AndEndsSilentlyAfterTheSetSh
 
     EXPECT_EQ(digitiser.captures, 3000);
     EXPECT_EQ(app.seq_counter, 1000);
-    EXPECT_EQ(written.size(), 999u);
+    EXPECT_EQ(written.size(), 1000u);
     char name[16];
-    for (int n = 0; n < 999; ++n) {
+    for (int n = 0; n < 1000; ++n) {
         std::snprintf(name, sizeof name, "CAT%03d.TGA", n);
         if (!written.count(name)) ADD_FAILURE() << name << " missing";
     }
@@ -542,7 +542,15 @@ TEST_F(SequenceFixture, ColourSequenceWrites000To998AndEndsSilentlyAfterTheSetSh
         ASSERT_TRUE(seen.count(set)) << set;
         EXPECT_EQ(seen[set], want[set]) << "number " << set << " at x " << x;
     }
-    // A noise per pass and one per go between sets; the end at the limit is silent.
+    // The last picture holds the set shown as 999: blue, green and red of its three passes.
+    const auto last = slurp(file("CAT999.TGA"));
+    ASSERT_EQ(last.size(), 192'018u);
+    const std::size_t first_picture_pixel = 18 + 33 * 3;
+    EXPECT_EQ(last[first_picture_pixel + 0], FastDigitiser::raw_of(2999) * 4);
+    EXPECT_EQ(last[first_picture_pixel + 1], FastDigitiser::raw_of(2998) * 4);
+    EXPECT_EQ(last[first_picture_pixel + 2], FastDigitiser::raw_of(2997) * 4);
+    // A noise per pass and one per go between sets; after the last set no go is waited for,
+    // and the end at the limit is silent.
     EXPECT_EQ(sounds(), repeat("noise", 3000 + 999));
     EXPECT_EQ(m->mouse.show_counter(), -1);
 }
