@@ -27,6 +27,9 @@ extern std::uint8_t saved_palette[768];
 extern std::uint8_t dos_major_version;  // recorded at start-up; the file services consult it
 
 constexpr std::uint16_t work_paragraphs = 24200;
+// The two data files, opened by bare name.
+constexpr char menu_file_name[] = "FRAMEGET.MNU";
+constexpr char sprite_file_name[] = "FRAMEGET.GLB";
 
 [[noreturn]] void start_up();
 [[noreturn]] void fatal_exit(const char* message, std::uint8_t exit_code);

@@ -58,9 +58,9 @@ void start_up()
     mouse_set_x_range(1, 312);
     mouse_set_y_range(1, 195);
 
-    if (!load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1)) fatal_exit(menu_file_message, 1);
+    if (!load_menu_picture(menu_file_name, app.menu_buf, 1)) fatal_exit(menu_file_message, 1);
     save_palette();
-    const std::uint8_t code = load_sprite_library("FRAMEGET.GLB", 0, 13, app.sprite_table);
+    const std::uint8_t code = load_sprite_library(sprite_file_name, 0, 13, app.sprite_table);
     if (code != 0) fatal_exit(sprite_file_message, code);
 
     menu_entry();

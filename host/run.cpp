@@ -135,6 +135,7 @@ int run_frameget(const Options& o, const char* argv0)
     if (o.free_memory) config.free_paragraphs = *o.free_memory;
     config.current_dir = ".";
     config.data_dir = o.data_dir.empty() ? default_data_dir(argv0) : o.data_dir;
+    config.data_files = {menu_file_name, sprite_file_name};
     config.virtual_time = o.headless;
     config.start_ticks = start_ticks(o.headless);
     Machine machine(config);

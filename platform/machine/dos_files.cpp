@@ -49,9 +49,22 @@ std::optional<DosError> check_dos_name(const std::string& name)
 }
 
 DosFiles::DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir,
-                   std::uint8_t dos_major)
-    : current_dir_(std::move(current_dir)), data_dir_(std::move(data_dir)), dos_major_(dos_major)
+                   std::uint8_t dos_major, std::vector<std::string> data_files)
+    : current_dir_(std::move(current_dir)), data_dir_(std::move(data_dir)), dos_major_(dos_major),
+      data_files_(std::move(data_files))
 {
+}
+
+// Changed on purpose: APPEND took each file where it found it, so a menu picture here and the
+// folder's sprite library made a pair neither shipped; the data files now come as a set.
+bool DosFiles::may_fall_back(const std::string& name) const
+{
+    const std::string want = upper(name);
+    const bool in_set = std::any_of(data_files_.begin(), data_files_.end(),
+                                    [&](const std::string& f) { return upper(f) == want; });
+    if (!in_set) return true;
+    return std::none_of(data_files_.begin(), data_files_.end(),
+                        [&](const std::string& f) { return find(current_dir_, f).has_value(); });
 }
 
 DosFiles::~DosFiles()
@@ -137,7 +150,8 @@ std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosErro
         return 0;
     }
     auto path = find(current_dir_, name);
-    if (!path && access == 0 && !data_dir_.empty()) path = find(data_dir_, name);
+    if (!path && access == 0 && !data_dir_.empty() && may_fall_back(name))
+        path = find(data_dir_, name);
     if (!path) {
         error = DosError::file_not_found;
         return 0;

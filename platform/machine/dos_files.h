@@ -1,13 +1,15 @@
 // platform/machine/dos_files.h — DOS file handles over host files in the current directory.
 // Only valid DOS 8.3 names are accepted, so no name the program is given can reach outside
 // the current directory; matching an existing file ignores case; a read-only open that finds
-// nothing here also looks in the data folder, as DOS's APPEND did.
+// nothing here also looks in the data folder, as DOS's APPEND did, taking the data files as
+// one set, so a run never mixes a file of the current directory with one of the folder.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine/memory.h"
 
@@ -42,8 +44,10 @@ public:
     static constexpr int handle_count = 20;
 
     // dos_major: below 3, open modes know only the access bits (sharing came with DOS 3).
+    // data_files: served from the data folder only while the current directory holds none
+    // of them; other names (or all, when the list is empty) fall back on their own.
     DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir,
-             std::uint8_t dos_major = 6);
+             std::uint8_t dos_major = 6, std::vector<std::string> data_files = {});
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;
@@ -65,6 +69,7 @@ public:
 private:
     std::optional<std::filesystem::path> find(const std::filesystem::path& dir,
                                               const std::string& name) const;
+    bool may_fall_back(const std::string& name) const;
     int allocate(int fd, bool writable);
     struct Handle {
         int fd = -1;
@@ -74,6 +79,7 @@ private:
 
     std::filesystem::path current_dir_, data_dir_;
     std::uint8_t dos_major_;
+    std::vector<std::string> data_files_;
     Handle handles_[handle_count];
     DosFaults faults_;
 };

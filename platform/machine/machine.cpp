@@ -13,7 +13,8 @@ constexpr std::uint16_t device_port = 0x3EF;  // the digitiser's one port
 
 Machine::Machine(const MachineConfig& config)
     : timer(speaker, config.start_ticks), dos_memory(memory, config.free_paragraphs),
-      files(config.current_dir, config.data_dir, config.dos_major), config_(config)
+      files(config.current_dir, config.data_dir, config.dos_major, config.data_files),
+      config_(config)
 {
     if (installed) throw std::logic_error("a machine is already running");
     if (config.virtual_time)

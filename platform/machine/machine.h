@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine/clock.h"
 #include "platform/machine/dos_files.h"
@@ -23,6 +24,9 @@ struct MachineConfig {
     std::uint16_t free_paragraphs = default_free_paragraphs;
     std::filesystem::path current_dir = ".";
     std::filesystem::path data_dir;  // empty: no fallback for read-only opens
+    // Files the data folder serves as one set: all of them while the current directory holds
+    // none, none while it holds any. Empty: each name falls back on its own.
+    std::vector<std::string> data_files;
     std::uint8_t dos_major = 6, dos_minor = 22;
     std::uint32_t start_ticks = 0;  // BIOS tick count at power-on
     bool virtual_time = true;

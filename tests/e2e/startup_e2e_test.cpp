@@ -137,4 +137,34 @@ TEST(StartUpE2E, AScriptOrDataFolderThatCannotBeUsedIsOneLineWithTheReason)
     }
 }
 
+// The data files come as a pair: one of them in the current directory means both are read
+// from there; an empty directory runs on the data folder's.
+TEST(StartUpE2E, TheDataFilesComeAsAPair)
+{
+    const std::filesystem::path data = FRAMEGET_DATA_DIR;
+    struct Case {
+        const char* here;  // the one data file copied into the current directory, or none
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FRAMEGET.MNU", 1, "** File FRAMEGET.GLB not found! **"},
+        {"FRAMEGET.GLB", 1, "** File FRAMEGET.MNU not found! **"},
+        {nullptr, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        if (c.here) std::filesystem::copy_file(data / c.here, dir / c.here);
+        const FramegetRun run = run_frameget_script(
+            dir, "wait 300ms\nscreenshot menu.png\nkey esc\nwait 1s\n", {"--source=none"});
+        const std::string label = c.here ? c.here : "nothing";
+        EXPECT_EQ(run.status, c.status) << label << ": " << run.stderr_text;
+        if (c.message) {
+            EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << run.stderr_text;
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(dir / "menu.png")) << "the menu showed";
+        }
+    }
+}
+
 }  // namespace

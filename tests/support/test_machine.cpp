@@ -36,6 +36,7 @@ TestMachine::TestMachine(const TestMachineOptions& options)
     config.free_paragraphs = options.free_paragraphs;
     config.current_dir = dir_;
     config.data_dir = options.data_dir;
+    config.data_files = options.data_files;
     config.start_ticks = options.start_ticks;
     config.dos_major = options.dos_major;
     config.virtual_time = true;

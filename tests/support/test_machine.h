@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine/machine.h"
 
@@ -13,6 +14,7 @@ struct TestMachineOptions {
     std::filesystem::path data_dir;  // empty: none
     std::uint32_t start_ticks = 0;
     std::uint8_t dos_major = 6;
+    std::vector<std::string> data_files;  // taken from the data folder as one set
 };
 
 class TestMachine {

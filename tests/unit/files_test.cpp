@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "app/app_state.h"
 #include "platform/dos.h"
@@ -178,6 +179,45 @@ TEST(DosNamesTest, ReadOnlyOpenFallsBackToTheDataFolder)
         file_read_data(h.handle, &c, 1);
         EXPECT_EQ(c, 'h') << "the current directory comes first";
         file_close(h.handle);
+    }
+    std::filesystem::remove_all(data);
+}
+
+// The data files come from one place: both from the current directory when either is
+// there (in any case of its name), both from the data folder otherwise. Other names fall
+// back on their own.
+TEST(DosNamesTest, TheDataFilesComeFromOneFolderAsASet)
+{
+    const auto data = std::filesystem::temp_directory_path() / "frameget-test-data-set";
+    std::filesystem::create_directories(data);
+    for (const char* name : {"FRAMEGET.MNU", "FRAMEGET.GLB", "OTHER.DAT"})
+        write_host_file(data / name, "d");
+    struct Case {
+        std::vector<std::string> here;  // files in the current directory
+        char mnu, glb, other;           // where each open lands: 'h' here, 'd' data, '-' none
+    };
+    const Case cases[] = {
+        {{}, 'd', 'd', 'd'},
+        {{"FRAMEGET.MNU"}, 'h', '-', 'd'},
+        {{"frameget.glb"}, '-', 'h', 'd'},
+        {{"FRAMEGET.MNU", "FRAMEGET.GLB"}, 'h', 'h', 'd'},
+        {{"OTHER.DAT"}, 'd', 'd', 'h'},
+    };
+    for (const auto& c : cases) {
+        TestMachine m({.data_dir = data, .data_files = {"FRAMEGET.MNU", "FRAMEGET.GLB"}});
+        for (const auto& name : c.here) write_host_file(m.dir() / name, "h");
+        auto where = [](const char* name) {
+            const FileResult r = file_open(name, 0x20);
+            if (r.failed) return '-';
+            char byte = 0;
+            file_read_data(r.handle, &byte, 1);
+            file_close(r.handle);
+            return byte;
+        };
+        const std::string label = c.here.empty() ? "nothing here" : c.here.front();
+        EXPECT_EQ(where("FRAMEGET.MNU"), c.mnu) << label;
+        EXPECT_EQ(where("FRAMEGET.GLB"), c.glb) << label;
+        EXPECT_EQ(where("OTHER.DAT"), c.other) << label;
     }
     std::filesystem::remove_all(data);
 }

@@ -663,7 +663,10 @@ TEST(ResourcesStartUp, LibraryFailuresEndTheProgramWithTheirCode)
     };
     for (const auto& c : cases) {
         ScratchDir dir;
-        write_file(dir / "FRAMEGET.GLB", c.file);  // found before the data folder's
+        // The data files come as a pair: the menu picture is read from here too.
+        write_file(dir / "FRAMEGET.GLB", c.file);
+        std::filesystem::copy_file(std::filesystem::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU",
+                                   dir / "FRAMEGET.MNU");
         const FramegetRun run = run_frameget_script(dir, "wait 300ms\n", {"--source=none"});
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.stderr_text;
         EXPECT_NE(run.stderr_text.find(message), std::string::npos) << c.what << "\n"
@@ -682,6 +685,8 @@ TEST(ResourcesStartUp, AnyReadableMenuPictureLetsTheProgramRun)
     for (const Bytes& f : files) {
         ScratchDir dir;
         write_file(dir / "FRAMEGET.MNU", f);
+        std::filesystem::copy_file(std::filesystem::path(FRAMEGET_DATA_DIR) / "FRAMEGET.GLB",
+                                   dir / "FRAMEGET.GLB");
         const FramegetRun run =
             run_frameget_script(dir, "wait 300ms\nkey esc\nwait 1s\n", {"--source=none"});
         EXPECT_EQ(run.status, 0) << f.size() << " bytes\n" << run.stderr_text;
