@@ -2,9 +2,14 @@
 install(TARGETS frameget RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/FRAMEGET.MNU data/FRAMEGET.GLB DESTINATION ${CMAKE_INSTALL_DATADIR}/frameget)
 
-# The man page takes its version from the project.
+# The man page takes its version from the project; it is installed compressed (gzip -9n:
+# no name, no time stamp, the same bytes every build).
 configure_file(dist/frameget.1 ${CMAKE_BINARY_DIR}/frameget.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/frameget.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/frameget.1.gz
+    COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/frameget.1 > ${CMAKE_BINARY_DIR}/frameget.1.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/frameget.1 VERBATIM)
+add_custom_target(frameget_man ALL DEPENDS ${CMAKE_BINARY_DIR}/frameget.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/frameget.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES dist/frameget.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/frameget.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
