@@ -7,26 +7,25 @@
 #include "host/render/screen_image.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/printable.h"
 
 HeadlessFrontend::HeadlessFrontend(Machine& machine, Script script,
                                    std::function<void(const std::string&)> turn_filter,
                                    bool stop_when_done)
-    : machine_(machine), script_(std::move(script)), turn_filter_(std::move(turn_filter)),
-      stop_when_done_(stop_when_done)
+    : machine_(machine), events_(std::move(script)), next_clock_(events_.next_clock()),
+      turn_filter_(std::move(turn_filter)), stop_when_done_(stop_when_done)
 {
-    next_clock_ = script_.events.empty() ? UINT64_MAX : script_.events.front().clock;
 }
 
 void HeadlessFrontend::on_call(CallKind kind)
 {
     const std::uint64_t now = machine_.now();
     if (now >= next_clock_) {
-        while (next_ < script_.events.size() && script_.events[next_].clock <= now)
-            apply(script_.events[next_++]);
-        next_clock_ = next_ < script_.events.size() ? script_.events[next_].clock : UINT64_MAX;
+        while (!events_.done() && events_.next_clock() <= now) apply(events_.next());
+        next_clock_ = events_.next_clock();
     }
-    if (stop_when_done_ && kind == CallKind::input_poll && next_ == script_.events.size() &&
-        now >= script_.end_clock)
+    if (stop_when_done_ && kind == CallKind::input_poll && events_.done() &&
+        now >= events_.end_clock())
         throw HostStop{75};
 }
 
@@ -53,7 +52,7 @@ void HeadlessFrontend::apply(const ScriptEvent& e)
         std::string error;
         if (!write_png(e.text, render_screen_now(machine_), &error)) {
             problems_.push_back(error);
-            std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
+            std::fprintf(stderr, "frameget: screenshot %s\n", printable(error).c_str());
         }
         break;
     }

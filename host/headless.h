@@ -23,8 +23,7 @@ public:
 private:
     void apply(const ScriptEvent& e);
     Machine& machine_;
-    Script script_;
-    std::size_t next_ = 0;
+    ScriptEvents events_;
     std::uint64_t next_clock_;
     std::function<void(const std::string&)> turn_filter_;
     bool stop_when_done_;

@@ -4,13 +4,14 @@
 
 #include "host/options.h"
 #include "host/run.h"
+#include "platform/machine/printable.h"
 
 int main(int argc, char** argv)
 {
     std::string error;
     const auto options = parse_options(argc, argv, &error);
     if (!options) {
-        std::fprintf(stderr, "frameget: %s (try 'frameget --help')\n", error.c_str());
+        std::fprintf(stderr, "frameget: %s (try 'frameget --help')\n", printable(error).c_str());
         return exit_bad_usage;
     }
     return run_frameget(*options, argv[0]);

@@ -18,6 +18,7 @@
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/printable.h"
 
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window/window_frontend.h"
@@ -91,7 +92,8 @@ int run_frameget(const Options& o, const char* argv0)
     if (!o.script.empty()) {
         std::string error;
         if (!load_script(o.script, script, &error)) {
-            std::fprintf(stderr, "frameget: %s: %s\n", o.script.c_str(), error.c_str());
+            std::fprintf(stderr, "frameget: %s: %s\n", printable(o.script).c_str(),
+                         printable(error).c_str());
             return exit_bad_usage;
         }
     }
@@ -111,8 +113,8 @@ int run_frameget(const Options& o, const char* argv0)
         try {
             camera = open_camera(o.source);
         } catch (const CameraError& e) {
-            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n", o.source.c_str(),
-                         e.what());
+            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
+                         printable(o.source).c_str(), printable(e.what()).c_str());
             return exit_no_input;
         }
     }
@@ -205,12 +207,12 @@ int run_frameget(const Options& o, const char* argv0)
     if (!o.record_audio.empty()) {
         std::string error;
         if (!write_wav(o.record_audio, machine.speaker.all(), machine.now(), &error))
-            std::fprintf(stderr, "frameget: --record-audio: %s\n", error.c_str());
+            std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
     }
     if (!o.screenshot_at_exit.empty()) {
         std::string error;
         if (!write_png(o.screenshot_at_exit, render_screen_now(machine), &error))
-            std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());
+            std::fprintf(stderr, "frameget: screenshot %s\n", printable(error).c_str());
     }
     return status;
 }

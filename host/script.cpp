@@ -11,6 +11,7 @@
 
 #include "host/pc_keys.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/printable.h"
 #include "platform/mouse.h"
 
 namespace {
@@ -18,6 +19,8 @@ namespace {
 constexpr std::uint64_t tap_hold = clocks_from_ms(20), tap_gap = clocks_from_ms(20);
 constexpr double max_wait_seconds = 1e6;  // about 11 days of machine time in one wait
 constexpr std::uint64_t click_hold = clocks_from_ms(50), click_gap = clocks_from_ms(50);
+// Past this the run's clock could overflow: about 490,000 years of machine time.
+constexpr std::uint64_t max_script_clock = std::uint64_t{1} << 62;
 
 ScriptEvent event(std::uint64_t clock, ScriptEvent::Kind kind)
 {
@@ -126,29 +129,53 @@ bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods,
 
 }  // namespace
 
+std::uint64_t ScriptEvents::next_clock() const
+{
+    if (done()) return UINT64_MAX;
+    const ScriptStep& s = script_.steps[step_];
+    return s.first.clock + repeat_ * s.every;
+}
+
+ScriptEvent ScriptEvents::next()
+{
+    const ScriptStep& s = script_.steps[step_];
+    ScriptEvent e = s.first;
+    e.clock += repeat_ * s.every;
+    if (++repeat_ == s.count) {
+        ++step_;
+        repeat_ = 0;
+    }
+    return e;
+}
+
 bool parse_script(const std::string& text, Script& out, std::string* error)
 {
     out = Script{};
     std::uint64_t t = 0;
-    std::istringstream lines(text);
+    std::istringstream lines(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        if (error) *error = "line " + std::to_string(number) + ": " + printable(why);
         return false;
     };
-    auto add = [&](ScriptEvent e) { out.events.push_back(std::move(e)); };
-    auto tap = [&](const PcKey& key, Modifiers mods) {
+    auto add = [&](ScriptEvent e, std::uint32_t count = 1, std::uint64_t every = 0) {
+        out.steps.push_back(ScriptStep{std::move(e), count, every});
+    };
+    // Changed on purpose: `count` taps of a key are one step however many (they once were a
+    // list of every tap, gigabytes for a small file); the player makes each when reached.
+    auto tap = [&](const PcKey& key, Modifiers mods, std::uint32_t count) {
         ScriptEvent e;
         e.clock = t;
         e.kind = ScriptEvent::Kind::key;
         const auto bios = bios_key_for(key, mods, true);
         e.key_dropped = !bios;
         if (bios) e.key = *bios;
-        add(e);
-        t += tap_hold + tap_gap;
+        add(e, count, tap_hold + tap_gap);
+        t += count * (tap_hold + tap_gap);
     };
     while (std::getline(lines, line)) {
+        if (t > max_script_clock) return fail("the script runs too long");
         ++number;
         if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
@@ -214,7 +241,7 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
                 return fail("unknown key '" + name + "' (the keys: " + key_names + ")");
             if (args.size() == 2 && !parse_int(args[1], 1, 100000, count))
                 return fail("key takes a key name and optionally a count from 1 to 100000");
-            for (int i = 0; i < count; ++i) tap(*key, mods);
+            tap(*key, mods, static_cast<std::uint32_t>(count));
         } else if (verb == "type") {
             const auto start = line.find("type") + 4;
             std::string text_arg = line.substr(start);
@@ -229,7 +256,7 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
                 if (!k) return fail(std::string("type cannot type '") + c + "'");
                 Modifiers mods;
                 mods.shift = k->second;
-                tap(*k->first, mods);
+                tap(*k->first, mods, 1);
             }
         } else if (verb == "filter") {
             if (args.size() != 1 ||
@@ -247,6 +274,7 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
             return fail("unknown command '" + verb + "'");
         }
     }
+    if (t > max_script_clock) return fail("the script runs too long");
     out.end_clock = t;
     return true;
 }

@@ -2,6 +2,10 @@
 #include "platform/devices/camera.h"
 
 #include "platform/devices/camera_sources.h"
+#include "platform/machine/printable.h"
+
+// Changed on purpose: a reason quoting the input (a Y4M header) once reached the terminal raw.
+CameraError::CameraError(const std::string& why) : std::runtime_error(printable(why)) {}
 
 namespace {
 

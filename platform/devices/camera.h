@@ -20,9 +20,10 @@ public:
     virtual void grab(std::uint64_t clock, Filter filter, CameraFrame& out) = 0;
 };
 
-// A camera that cannot be opened or parsed; what() is a one-line reason.
+// A camera that cannot be opened or parsed; what() is a one-line reason, with any control
+// byte it quotes from the input escaped (a NUL included, so nothing cuts it short).
 struct CameraError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit CameraError(const std::string& why);
 };
 
 // source: pattern | image:FILE | y4m:FILE | y4m:- ; throws CameraError.

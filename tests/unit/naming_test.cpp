@@ -138,7 +138,7 @@ protected:
         Script script;
         std::string error;
         ASSERT_TRUE(parse_script(script_text + "\nwait 10s\n", script, &error)) << error;
-        for (auto& e : script.events) e.clock += m->now();  // the script starts now
+        for (auto& s : script.steps) s.first.clock += m->now();  // the script starts now
         script.end_clock += m->now();
         HeadlessFrontend frontend(*m, script, {});
         m->attach_frontend(&frontend);

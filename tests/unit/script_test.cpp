@@ -12,6 +12,14 @@ namespace {
 
 using Kind = ScriptEvent::Kind;
 
+// Every event of the script, in the order the player takes them.
+std::vector<ScriptEvent> events_of(const Script& s)
+{
+    std::vector<ScriptEvent> all;
+    for (ScriptEvents events(s); !events.done();) all.push_back(events.next());
+    return all;
+}
+
 TEST(ScriptTest, CommandsBecomeTimedEvents)
 {
     Script s;
@@ -27,31 +35,32 @@ TEST(ScriptTest, CommandsBecomeTimedEvents)
                              "press right\nwait 1.5s\nrelease right\n",
                              s, &error))
         << error;
+    const std::vector<ScriptEvent> events = events_of(s);
     std::uint64_t t = clocks_from_ms(250);
-    ASSERT_EQ(s.events.size(), 12u);
-    EXPECT_EQ(s.events[0].kind, Kind::move);
-    EXPECT_EQ(s.events[0].clock, t);
-    EXPECT_EQ(s.events[1].kind, Kind::move);  // the click's move
-    EXPECT_EQ(s.events[1].x, 30);
-    EXPECT_EQ(s.events[2].kind, Kind::press);
-    EXPECT_EQ(s.events[2].button, left_button);
-    EXPECT_EQ(s.events[3].kind, Kind::release);
-    EXPECT_EQ(s.events[3].clock - t, clocks_from_ms(50));
-    t = s.events[2].clock + clocks_from_ms(50) * 2;
-    EXPECT_EQ(s.events[4].kind, Kind::key);
-    EXPECT_EQ(s.events[4].clock, t);
-    EXPECT_EQ(s.events[4].key.scan_code, 0x01);
-    EXPECT_EQ(s.events[5].clock - s.events[4].clock, clocks_from_ms(20) * 2);
-    EXPECT_EQ(s.events[6].key.character, 'A') << "type uses Shift for capitals";
-    EXPECT_EQ(s.events[6].key.scan_code, 0x1E);
-    EXPECT_EQ(s.events[7].key.character, 'b');
-    EXPECT_EQ(s.events[8].kind, Kind::filter);
-    EXPECT_EQ(s.events[8].text, "red");
-    EXPECT_EQ(s.events[9].kind, Kind::screenshot);
-    EXPECT_EQ(s.events[10].kind, Kind::press);
-    EXPECT_EQ(s.events[11].kind, Kind::release);
-    EXPECT_EQ(s.events[11].clock - s.events[10].clock, clocks_from_ms(1500));
-    EXPECT_EQ(s.end_clock, s.events[11].clock);
+    ASSERT_EQ(events.size(), 12u);
+    EXPECT_EQ(events[0].kind, Kind::move);
+    EXPECT_EQ(events[0].clock, t);
+    EXPECT_EQ(events[1].kind, Kind::move);  // the click's move
+    EXPECT_EQ(events[1].x, 30);
+    EXPECT_EQ(events[2].kind, Kind::press);
+    EXPECT_EQ(events[2].button, left_button);
+    EXPECT_EQ(events[3].kind, Kind::release);
+    EXPECT_EQ(events[3].clock - t, clocks_from_ms(50));
+    t = events[2].clock + clocks_from_ms(50) * 2;
+    EXPECT_EQ(events[4].kind, Kind::key);
+    EXPECT_EQ(events[4].clock, t);
+    EXPECT_EQ(events[4].key.scan_code, 0x01);
+    EXPECT_EQ(events[5].clock - events[4].clock, clocks_from_ms(20) * 2);
+    EXPECT_EQ(events[6].key.character, 'A') << "type uses Shift for capitals";
+    EXPECT_EQ(events[6].key.scan_code, 0x1E);
+    EXPECT_EQ(events[7].key.character, 'b');
+    EXPECT_EQ(events[8].kind, Kind::filter);
+    EXPECT_EQ(events[8].text, "red");
+    EXPECT_EQ(events[9].kind, Kind::screenshot);
+    EXPECT_EQ(events[10].kind, Kind::press);
+    EXPECT_EQ(events[11].kind, Kind::release);
+    EXPECT_EQ(events[11].clock - events[10].clock, clocks_from_ms(1500));
+    EXPECT_EQ(s.end_clock, events[11].clock);
 }
 
 TEST(ScriptTest, KeysWithModifiers)
@@ -90,11 +99,12 @@ TEST(ScriptTest, KeysWithModifiers)
         Script s;
         std::string error;
         ASSERT_TRUE(parse_script(c.line, s, &error)) << c.line << ": " << error;
-        ASSERT_EQ(s.events.size(), 1u);
-        EXPECT_EQ(s.events[0].key_dropped, c.dropped) << c.line;
+        const std::vector<ScriptEvent> events = events_of(s);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].key_dropped, c.dropped) << c.line;
         if (c.dropped) continue;
-        EXPECT_EQ(s.events[0].key.scan_code, c.scan) << c.line;
-        EXPECT_EQ(s.events[0].key.character, c.character) << c.line;
+        EXPECT_EQ(events[0].key.scan_code, c.scan) << c.line;
+        EXPECT_EQ(events[0].key.character, c.character) << c.line;
     }
 }
 
@@ -111,12 +121,13 @@ TEST(ScriptTest, EveryDocumentedKeyNameTypesAKey)
             Script s;
             std::string error;
             ASSERT_TRUE(parse_script(line, s, &error)) << line << ": " << error;
-            ASSERT_EQ(s.events.size(), 1u) << line;
+            const std::vector<ScriptEvent> events = events_of(s);
+            ASSERT_EQ(events.size(), 1u) << line;
         }
         Script plain;
         ASSERT_TRUE(parse_script("key " + name, plain, nullptr));
         // F11 and F12 exist only for the enhanced BIOS functions; the rest reach the buffer.
-        EXPECT_EQ(plain.events[0].key_dropped, name == "f11" || name == "f12") << name;
+        EXPECT_EQ(events_of(plain)[0].key_dropped, name == "f11" || name == "f12") << name;
     }
 }
 
@@ -163,6 +174,89 @@ TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
     // The corners of the screen are on it.
     Script s;
     EXPECT_TRUE(parse_script("move 0 0\nmove 319 199\nclick right 319 199\n", s, nullptr));
+}
+
+// A repeated key stays one step however large its count: 2,500 lines of 100,000 taps (a
+// 32 KB file that once took gigabytes) cost 2,500 steps, and the taps come out in order,
+// one every 40 ms, line after line.
+TEST(ScriptTest, RepeatsCostOneStepAndAreMadeWhenReached)
+{
+    std::string text;
+    for (int i = 0; i < 2500; ++i) text += "key a 100000\n";
+    text += "key b\n";
+    Script s;
+    std::string error;
+    ASSERT_TRUE(parse_script(text, s, &error)) << error;
+    EXPECT_EQ(s.steps.size(), 2501u);
+    const std::uint64_t tap = clocks_from_ms(20) * 2;  // held 20 ms, 20 ms before the next
+    EXPECT_EQ(s.end_clock, (2500ull * 100000 + 1) * tap);
+
+    ScriptEvents events(s);
+    for (std::uint64_t i = 0; i < 200005; ++i) {
+        ASSERT_EQ(events.next_clock(), i * tap) << i;
+        const ScriptEvent e = events.next();
+        ASSERT_EQ(e.clock, i * tap) << i;
+        ASSERT_EQ(e.key.character, 'a') << i;
+    }
+
+    Script last;
+    ASSERT_TRUE(parse_script("key a 3\nkey b\n", last, &error));
+    ScriptEvents few(last);
+    std::string keys;
+    while (!few.done()) keys += static_cast<char>(few.next().key.character);
+    EXPECT_EQ(keys, "aaab");
+    EXPECT_EQ(few.next_clock(), UINT64_MAX);
+}
+
+// Waits add up to no clock the run cannot reach: a script whose total would pass 2^62
+// clocks is a bad line, not a wrapped clock.
+TEST(ScriptTest, AScriptThatRunsPastAnyClockIsABadLine)
+{
+    std::string text;
+    const int lines = 3'900'000;  // 1e6 s each: past 2^62 clocks at line 3,875,000 or so
+    text.reserve(lines * 10);
+    for (int i = 0; i < lines; ++i) text += "wait 1e6s\n";
+    Script s;
+    std::string error;
+    EXPECT_FALSE(parse_script(text, s, &error));
+    EXPECT_NE(error.find("the script runs too long"), std::string::npos) << error;
+}
+
+TEST(ScriptTest, AByteOrderMarkAtTheStartIsSkipped)
+{
+    Script s;
+    std::string error;
+    ASSERT_TRUE(parse_script("\xEF\xBB\xBFkey esc\r\nwait 1ms\r\n", s, &error)) << error;
+    const std::vector<ScriptEvent> events = events_of(s);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key.scan_code, 0x01);
+    // Anywhere else it is text like any other: not a command.
+    EXPECT_FALSE(parse_script("key esc\n\xEF\xBB\xBFkey esc\n", s, &error));
+    EXPECT_EQ(error.rfind("line 2: unknown command", 0), 0u) << error;
+}
+
+// What a bad line quotes from the script reaches the terminal with its control bytes
+// escaped, a NUL included.
+TEST(ScriptTest, BadLinesQuoteTheirTextWithControlBytesEscaped)
+{
+    struct Case {
+        std::string line, message;
+    };
+    const Case cases[] = {
+        {"jump\x1b]0;owned\x07", "line 1: unknown command 'jump\\x1b]0;owned\\x07'"},
+        {std::string("ju\0mp", 5), "line 1: unknown command 'ju\\x00mp'"},
+        {"type ab\x1b[2J", "line 1: type cannot type '\\x1b'"},
+        {"\x9b"
+         "2J",
+         "line 1: unknown command '\\x9b2J'"},
+        {"caf\xc3\xa9", "line 1: unknown command 'caf\xc3\xa9'"},
+    };
+    for (const Case& c : cases) {
+        Script s;
+        std::string error;
+        EXPECT_FALSE(parse_script(c.line, s, &error));
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// Text from an input shown on a terminal: control bytes and broken UTF-8 become \xHH.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/machine/printable.h"
+
+namespace {
+
+TEST(Printable, EscapesControlBytesAndBrokenUtf8Only)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text, with \\ and 'quotes'", "plain text, with \\ and 'quotes'"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
+        {"\x9b"
+         "2J",
+         "\\x9b2J"},  // a C1 control as one byte
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},  // ... and written in UTF-8
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7"},
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"end \xe2\x82", "end \\xe2\\x82"},            // cut short at the end
+        {"\xe2\x82 x", "\\xe2\\x82 x"},                // cut short before a space
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable(c.in), c.out);
+        EXPECT_EQ(printable(printable(c.in)), c.out) << "applied twice";
+    }
+}
+
+}  // namespace
