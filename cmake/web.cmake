@@ -33,8 +33,10 @@ add_library(frameget_host STATIC ${HOST_SOURCES} host/web/png_writer_stb.cpp)
 target_include_directories(frameget_host PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_host SYSTEM PRIVATE /usr/include/stb)
 target_link_libraries(frameget_host PUBLIC frameget_program frameget_platform PRIVATE frameget_warnings)
+# The node runner is told its data folder (--data-dir); the page has the files built in.
 target_compile_definitions(frameget_host PUBLIC
     FRAMEGET_VERSION="${PROJECT_VERSION}"
+    FRAMEGET_DATA_FROM_BINDIR="../share/frameget"
     FRAMEGET_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
     FRAMEGET_INSTALLED_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 
@@ -44,3 +46,31 @@ target_link_libraries(frameget PRIVATE frameget_host frameget_warnings)
 target_link_options(frameget PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
                                      -sEXIT_RUNTIME=1
                                      -sWASM_ASYNC_COMPILATION=0)
+
+# The web page. The program's blocking loops hand the thread back to the browser through
+# Asyncify at fg_wait; the data files are built into the module; the DOS current
+# directory is an in-memory folder.
+file(GLOB WEB_HOST_SOURCES CONFIGURE_DEPENDS host/web/*.cpp)
+list(FILTER WEB_HOST_SOURCES EXCLUDE REGEX "host/web/png_writer_stb\\.cpp$")
+add_executable(frameget_web ${WEB_HOST_SOURCES} host/window/typematic.cpp)
+target_link_libraries(frameget_web PRIVATE frameget_host frameget_warnings)
+set(FRAMEGET_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/host/web/frameget_library.js)
+set_target_properties(frameget_web PROPERTIES
+    OUTPUT_NAME frameget
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
+    LINK_DEPENDS "${FRAMEGET_WEB_LIBRARY};${CMAKE_SOURCE_DIR}/data/FRAMEGET.MNU;${CMAKE_SOURCE_DIR}/data/FRAMEGET.GLB")
+target_link_options(frameget_web PRIVATE
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
+    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['fg_wait']" -sASYNCIFY_STACK_SIZE=65536
+    "-sEXPORTED_RUNTIME_METHODS=['FS']"
+    "SHELL:--js-library ${FRAMEGET_WEB_LIBRARY}"
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/FRAMEGET.MNU@/data/FRAMEGET.MNU"
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/FRAMEGET.GLB@/data/FRAMEGET.GLB")
+
+# The page around the module: copied into site/ at every build.
+file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS host/web/site/*)
+add_custom_target(frameget_web_page ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/site
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${CMAKE_BINARY_DIR}/site/
+    DEPENDS ${WEB_PAGE_FILES}
+    COMMENT "Copying the web page into site/")

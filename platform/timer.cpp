@@ -19,9 +19,13 @@ PollRun tick_run, count_run;
 
 void sleep_clocks(std::uint64_t clocks)
 {
+#ifdef __EMSCRIPTEN__
+    if (clocks && pace_sleep_hook) pace_sleep_hook(clocks);
+#else
     if (clocks)
         std::this_thread::sleep_for(
             std::chrono::nanoseconds(clocks * 1'000'000'000ull / pit_input_hz));
+#endif
 }
 
 void pace_tick_read(Machine& m)
@@ -39,6 +43,10 @@ void pace_count_read(Machine& m)
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+void (*pace_sleep_hook)(std::uint64_t clocks) = nullptr;
+#endif
 
 std::uint32_t read_ticks()
 {

@@ -69,3 +69,9 @@ inline std::uint64_t count_read_sleep(PollRun& run, const void* m, std::uint64_t
     run.last = now;
     return now - run.first >= pace_count_spin_clocks && !speaker_on ? pace_count_slice_clocks : 0;
 }
+
+#ifdef __EMSCRIPTEN__
+// In a browser a sleep must hand the page's thread back to the browser, which only the web
+// host can do; it sets this while the program runs (nullptr: sleeps spin).
+extern void (*pace_sleep_hook)(std::uint64_t clocks);
+#endif

@@ -1,0 +1,76 @@
+// host/web/web_main.cpp — FRAMEGET on a web page: the machine in real time with the data
+// files built in, the page's camera behind the digitiser, the DOS current directory an
+// in-memory folder, and the program run until it exits; the page then shows how it ended.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "host/web/page.h"
+#include "host/web/web_camera.h"
+#include "host/web/web_frontend.h"
+#include "platform/devices/digitiser.h"
+#include "platform/machine/exits.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/pacing.h"
+
+namespace {
+
+constexpr const char* dos_directory = "/dos";
+constexpr const char* data_directory = "/data";  // embedded at link time
+
+// The BIOS tick count of the time of day, as a PC starts with.
+std::uint32_t start_ticks()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+    return static_cast<std::uint32_t>(seconds * 1'193'182.0 / 65'536.0);
+}
+
+}  // namespace
+
+int main()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dos_directory, ec);
+    std::filesystem::create_directories(
+        std::filesystem::path(WebCamera::picture_path).parent_path(), ec);
+
+    MachineConfig config;
+    config.current_dir = dos_directory;
+    config.data_dir = data_directory;
+    config.virtual_time = false;
+    config.start_ticks = start_ticks();
+    Machine machine(config);
+
+    WebCamera camera;
+    Digitiser digitiser(camera, Filter::none);
+    machine.plug_digitiser(&digitiser);
+    WebFrontend frontend(machine, [&digitiser](int filter) {
+        if (filter >= 0 && filter <= 3) digitiser.set_filter(static_cast<Filter>(filter));
+    });
+    machine.attach_frontend(&frontend);
+    pace_sleep_hook = web_pace_sleep;
+
+    int status = 0;
+    try {
+        start_up();
+    } catch (const ProgramExit& e) {
+        status = e.code;
+    } catch (const HostStop& s) {
+        status = s.status;
+    }
+    pace_sleep_hook = nullptr;
+    machine.attach_frontend(nullptr);
+    machine.plug_digitiser(nullptr);
+    // The last screen (the closing text screen, or a fatal message) stays on the canvas.
+    frontend.present();
+    std::fputs(machine.dos_output.c_str(), stdout);
+    std::fflush(stdout);
+    fg_program_ended(status);
+    return status;
+}
