@@ -19,6 +19,7 @@
 
 #include "platform/devices/camera_sources.h"
 #include "platform/devices/frame_scaler.h"
+#include "platform/machine/host_file.h"
 
 namespace {
 
@@ -171,16 +172,10 @@ std::unique_ptr<Camera> make_image_camera(const std::string& path)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) fail(path, "is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(path, std::strerror(errno));
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<long long>(in.tellg());
-    if (size < 0) fail(path, "cannot read");
-    if (static_cast<unsigned long long>(size) > max_file_bytes) fail(path, "file too large");
-    in.seekg(0);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        fail(path, "cannot read");
+    // Changed on purpose: a FIFO, device or socket is refused at once, never waited on.
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!read_regular_file(path, max_file_bytes, bytes, &why)) fail(path, why);
     if (bytes.size() < 2) fail(path, "file is empty or too short");
 
     const bool pnm = bytes[0] == 'P' && std::strchr("2356", bytes[1]) && bytes[1] != 0;

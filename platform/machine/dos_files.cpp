@@ -63,34 +63,36 @@ bool DosFiles::may_fall_back(const std::string& name) const
     const bool in_set = std::any_of(data_files_.begin(), data_files_.end(),
                                     [&](const std::string& f) { return upper(f) == want; });
     if (!in_set) return true;
-    return std::none_of(data_files_.begin(), data_files_.end(),
-                        [&](const std::string& f) { return find(current_dir_, f).has_value(); });
+    return std::none_of(data_files_.begin(), data_files_.end(), [&](const std::string& f) {
+        return find(current_dir_, f, true).has_value();
+    });
 }
 
 DosFiles::~DosFiles()
 {
+    // An output still open is abandoned: its name keeps what it had.
     for (Handle& h : handles_)
-        if (h.fd >= 0) ::close(h.fd);
+        if (h.fd >= 0 && !h.output.is_open()) ::close(h.fd);
 }
 
-std::optional<std::filesystem::path> DosFiles::find(const std::filesystem::path& dir,
-                                                    const std::string& name) const
+std::optional<std::filesystem::path>
+DosFiles::find(const std::filesystem::path& dir, const std::string& name, bool regular_only) const
 {
     std::error_code ec;
     const std::string want = upper(name);
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         if (upper(entry.path().filename().string()) != want) continue;
-        if (!entry.is_regular_file(ec)) continue;
+        if (regular_only && !entry.is_regular_file(ec)) continue;
         return entry.path();
     }
     return std::nullopt;
 }
 
-int DosFiles::allocate(int fd, bool writable)
+int DosFiles::allocate(Handle handle)
 {
     for (int i = first_handle; i < handle_count; ++i) {
         if (handles_[i].fd < 0) {
-            handles_[i] = Handle{fd, writable};
+            handles_[i] = std::move(handle);
             return i;
         }
     }
@@ -124,13 +126,24 @@ std::uint16_t DosFiles::create(const std::string& name, std::uint16_t attributes
         error = DosError::too_many_open_files;
         return 0;
     }
-    const auto path = find(current_dir_, name).value_or(current_dir_ / upper(name));
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
+    // Changed on purpose: DOS emptied the old file at once; here the new one is written
+    // beside it and replaces it at close only if every write took all its bytes.
+    const auto existing = find(current_dir_, name, false);
+    if (existing && !why_not_replaceable(*existing).empty()) {
+        // Changed on purpose: a FIFO, device, socket, directory or link of that name is
+        // refused as DOS refuses a name, never written through or waited on.
         error = DosError::access_denied;
         return 0;
     }
-    return static_cast<std::uint16_t>(allocate(fd, true));
+    Handle h;
+    if (!h.output.create(existing.value_or(current_dir_ / upper(name)), nullptr)) {
+        error = DosError::access_denied;
+        return 0;
+    }
+    h.fd = h.output.fd();
+    h.writable = true;
+    h.replaces = existing.has_value();
+    return static_cast<std::uint16_t>(allocate(std::move(h)));
 }
 
 std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosError& error)
@@ -149,9 +162,9 @@ std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosErro
         error = DosError::file_not_found;
         return 0;
     }
-    auto path = find(current_dir_, name);
+    auto path = find(current_dir_, name, true);
     if (!path && access == 0 && !data_dir_.empty() && may_fall_back(name))
-        path = find(data_dir_, name);
+        path = find(data_dir_, name, true);
     if (!path) {
         error = DosError::file_not_found;
         return 0;
@@ -160,13 +173,17 @@ std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosErro
         error = DosError::too_many_open_files;
         return 0;
     }
-    const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    const int fd = ::open(path->c_str(), flags);
+    // Changed on purpose: only a regular file is opened, and never waited on (a FIFO put in
+    // its place after the lookup is refused too).
+    const int fd = open_regular_file(*path, access != 0);
     if (fd < 0) {
         error = DosError::access_denied;
         return 0;
     }
-    return static_cast<std::uint16_t>(allocate(fd, access != 0));
+    Handle h;
+    h.fd = fd;
+    h.writable = access != 0;
+    return static_cast<std::uint16_t>(allocate(std::move(h)));
 }
 
 std::uint16_t DosFiles::read(std::uint16_t handle, std::uint8_t* dest, std::uint16_t count,
@@ -210,23 +227,21 @@ std::uint16_t DosFiles::write(std::uint16_t handle, const std::uint8_t* src, std
         return 0;
     }
     if (faults_.fail_write_number >= 0 && faults_.fail_write_number-- == 0) {
+        h->complete = false;
         error = DosError::write_fault;
         return 0;
     }
     std::size_t want = count;
     if (faults_.disk_free_bytes) want = std::min<std::uint64_t>(want, *faults_.disk_free_bytes);
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t n = ::write(h->fd, src + done, want - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (errno == ENOSPC) break;  // a full disk: DOS reports the bytes it took
-            error = DosError::write_fault;
-            return 0;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    int why = 0;
+    const std::size_t done = write_fully(h->fd, src, want, &why);
     if (faults_.disk_free_bytes) *faults_.disk_free_bytes -= done;
+    if (done < count) h->complete = false;
+    // A full disk is a short count, as DOS reports it; any other refusal is an error.
+    if (done < want && why != ENOSPC) {
+        error = DosError::write_fault;
+        return 0;
+    }
     return static_cast<std::uint16_t>(done);
 }
 
@@ -251,7 +266,26 @@ void DosFiles::close(std::uint16_t handle, DosError& error)
         return;
     }
     const bool injected = faults_.fail_close;
-    const int rc = ::close(h->fd);
-    h->fd = -1;
-    if (injected || rc < 0) error = DosError::access_denied;
+    if (!h->output.is_open()) {
+        const int rc = ::close(h->fd);
+        *h = Handle{};
+        if (injected || rc < 0) error = DosError::access_denied;
+        return;
+    }
+    // A file whose name held one before replaces it only when complete; a new name keeps
+    // what was written, as DOS left it.
+    const bool complete = h->complete && !injected;
+    bool failed = injected;
+    bool saved = false;
+    const std::filesystem::path final_path = h->output.final_path();
+    if (h->replaces && !complete) {
+        h->output.abandon();
+    } else if (h->output.commit(nullptr)) {
+        saved = complete;
+    } else {
+        failed = true;
+    }
+    *h = Handle{};
+    if (failed) error = DosError::access_denied;
+    if (saved && saved_observer_) saved_observer_(final_path);
 }

@@ -3,6 +3,8 @@
 // the current directory; matching an existing file ignores case; a read-only open that finds
 // nothing here also looks in the data folder, as DOS's APPEND did, taking the data files as
 // one set, so a run never mixes a file of the current directory with one of the folder.
+// Only regular files are opened; a created file is written beside its name and put in
+// place when it is closed.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/host_file.h"
 #include "platform/machine/memory.h"
 
 enum class DosError : std::uint16_t {
@@ -63,18 +66,28 @@ public:
     void close(std::uint16_t handle, DosError& error);
 
     int open_count() const;
+    // Called when a file made by create() has been closed with every write complete and
+    // stands under its final host path (a save the program finished).
+    void set_saved_observer(std::function<void(const std::filesystem::path&)> observer)
+    {
+        saved_observer_ = std::move(observer);
+    }
     DosFaults& faults() { return faults_; }
     const std::filesystem::path& current_dir() const { return current_dir_; }
 
 private:
+    // The entry of that name, case-blind; regular_only passes over anything else.
     std::optional<std::filesystem::path> find(const std::filesystem::path& dir,
-                                              const std::string& name) const;
+                                              const std::string& name, bool regular_only) const;
     bool may_fall_back(const std::string& name) const;
-    int allocate(int fd, bool writable);
     struct Handle {
         int fd = -1;
         bool writable = false;
+        OutputFile output;      // a created file, until it is closed
+        bool replaces = false;  // its name held a file before
+        bool complete = true;   // every write so far took all its bytes
     };
+    int allocate(Handle handle);
     Handle* lookup(std::uint16_t handle);
 
     std::filesystem::path current_dir_, data_dir_;
@@ -82,4 +95,5 @@ private:
     std::vector<std::string> data_files_;
     Handle handles_[handle_count];
     DosFaults faults_;
+    std::function<void(const std::filesystem::path&)> saved_observer_;
 };

@@ -2,11 +2,13 @@
 // scratch directory, for end-to-end tests.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct FramegetRun {
-    int status = -1;  // the process's exit status
+    int status = -1;      // the process's exit status (128 + n when signal n killed it)
+    bool killed = false;  // ended by a signal it did not handle
     std::string stdout_text, stderr_text;
 };
 
@@ -30,5 +32,19 @@ FramegetRun run_frameget(const ScratchDir& dir, const std::vector<std::string>& 
 // The same with another frameget binary (a copy placed elsewhere, say).
 FramegetRun run_frameget_at(const std::filesystem::path& binary, const ScratchDir& dir,
                             const std::vector<std::string>& args);
+// The same in a folder of its own; in_child runs in the child just before the exec (only
+// async-signal-safe calls there: setrlimit, signal).
+FramegetRun run_frameget_in(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                            const std::function<void()>& in_child = {});
+
+// A frameget started in dir and left running, for a test that signals it.
+struct FramegetProcess {
+    int pid = -1;
+    std::filesystem::path dir;
+};
+FramegetProcess start_frameget(const std::filesystem::path& dir,
+                               const std::vector<std::string>& args);
+// Waits for it to end and collects its status and output.
+FramegetRun finish_frameget(const FramegetProcess& process);
 
 std::string read_file(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,6 +114,22 @@ TEST_F(CameraFiles, SourcesThatCannotBeOpenedGiveAOneLineReason)
             const std::string why = e.what();
             EXPECT_FALSE(why.empty()) << source;
             EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+        }
+    }
+}
+
+TEST_F(CameraFiles, AnImageThatIsNoRegularFileIsRefusedAtOnce)
+{
+    // A FIFO without a writer would block a plain open for ever; a device never ends.
+    const std::string fifo = path("nobody.pgm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        try {
+            open_camera("image:" + file);
+            ADD_FAILURE() << "opened " << file;
+        } catch (const CameraError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos)
+                << e.what();
         }
     }
 }

@@ -1,7 +1,14 @@
 // The file services and the DOS file layer under them: outcomes, names, case, the data folder.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "app/app_state.h"
@@ -73,7 +80,7 @@ TEST(FilesTest, CountsOfZeroMakeNoDosCall)
     m->attach_frontend(nullptr);
 }
 
-TEST(FilesTest, WriteOutcomesAndCreateEmptiesTheFile)
+TEST(FilesTest, WriteOutcomesAndAnIncompleteFileLeavesTheOldOneWhole)
 {
     TestMachine m;
     write_host_file(m.dir() / "OUT.PCX", std::string(1000, 'x'));
@@ -93,7 +100,7 @@ TEST(FilesTest, WriteOutcomesAndCreateEmptiesTheFile)
     EXPECT_TRUE(e.failed);
     EXPECT_EQ(e.bytes_written, 0);
     EXPECT_FALSE(file_close(f.handle));
-    EXPECT_EQ(std::filesystem::file_size(m.dir() / "OUT.PCX"), 14u);
+    EXPECT_EQ(read_file_bytes(m.dir() / "OUT.PCX"), std::string(1000, 'x'));
 }
 
 TEST(FilesTest, OpenModeIsMaskedBeforeDos3)
@@ -235,6 +242,180 @@ TEST(DosNamesTest, HandlesRunOutAfterFifteenOpenFiles)
     EXPECT_TRUE(file_create("ONEMORE.DAT").failed);
     file_close(handles.back());
     EXPECT_FALSE(file_create("ONEMORE.DAT").failed);
+}
+
+// Every name in the folder, hidden ones included.
+std::set<std::string> names_in(const std::filesystem::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFileOverAnOldOne)
+{
+    enum class Fault { none, short_write, failed_write, failed_close };
+    struct Case {
+        bool old_file;
+        Fault fault;
+        std::string want;  // what the name holds after the close
+        bool close_fails, saved;
+    };
+    const std::string old_bytes = "old picture";
+    const Case cases[] = {
+        {false, Fault::none,
+         "abcdefgh"
+         "abcdefgh",
+         false, true},
+        {false, Fault::short_write,
+         "abcdefgh"
+         "ab",
+         false, false},  // what was written stays
+        {false, Fault::failed_write, "abcdefgh", false, false},
+        {false, Fault::failed_close,
+         "abcdefgh"
+         "abcdefgh",
+         true, false},
+        {true, Fault::none,
+         "abcdefgh"
+         "abcdefgh",
+         false, true},
+        {true, Fault::short_write, old_bytes, false, false},
+        {true, Fault::failed_write, old_bytes, false, false},
+        {true, Fault::failed_close, old_bytes, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.old_file) + "/" + std::to_string(int(c.fault));
+        TestMachine m;
+        std::vector<std::filesystem::path> saved;
+        m->files.set_saved_observer([&](const std::filesystem::path& p) { saved.push_back(p); });
+        if (c.old_file) write_host_file(m.dir() / "pic.pcx", old_bytes);
+        const FileResult f = file_create("PIC.PCX");
+        ASSERT_FALSE(f.failed) << what;
+        EXPECT_FALSE(file_write_data(f.handle, "abcdefgh", 8).failed) << what;
+        // While it is written the name keeps what it had, and a DOS open finds that.
+        if (c.old_file) {
+            EXPECT_EQ(read_file_bytes(m.dir() / "pic.pcx"), old_bytes) << what;
+            const FileResult r = file_open("PIC.PCX", 0);
+            EXPECT_FALSE(r.failed) << what;
+            file_close(r.handle);
+        } else {
+            EXPECT_TRUE(file_open("PIC.PCX", 0).failed) << what;
+        }
+        if (c.fault == Fault::short_write) m->files.faults().disk_free_bytes = 2;
+        if (c.fault == Fault::failed_write) m->files.faults().fail_write_number = 0;
+        if (c.fault == Fault::failed_close) m->files.faults().fail_close = true;
+        file_write_data(f.handle, "abcdefgh", 8);
+        EXPECT_EQ(file_close(f.handle), c.close_fails) << what;
+        EXPECT_EQ(read_file_bytes(m.dir() / (c.old_file ? "pic.pcx" : "PIC.PCX")), c.want) << what;
+        EXPECT_EQ(names_in(m.dir()).size(), 1u) << what << ": nothing is left beside it";
+        EXPECT_EQ(m->files.open_count(), 0) << what;
+        ASSERT_EQ(saved.size(), c.saved ? 1u : 0u) << what;
+        if (c.saved) {
+            EXPECT_EQ(saved[0], m.dir() / (c.old_file ? "pic.pcx" : "PIC.PCX")) << what;
+        }
+    }
+}
+
+TEST(DosWriteBeside, FilesLeftOpenWhenTheRunEndsLeaveNoTrace)
+{
+    TestMachine m;
+    write_host_file(m.dir() / "KEEP.PCX", "old");
+    {
+        // A run ended here (a signal): the DOS layer goes with both files open.
+        DosFiles files(m.dir(), {});
+        DosError e{};
+        const std::uint16_t a = files.create("KEEP.PCX", 0, e);
+        const std::uint16_t b = files.create("NEW.PCX", 0, e);
+        files.write(a, reinterpret_cast<const std::uint8_t*>("partial"), 7, e);
+        files.write(b, reinterpret_cast<const std::uint8_t*>("partial"), 7, e);
+        EXPECT_EQ(names_in(m.dir()).size(), 3u) << "two hidden files beside the old one";
+    }
+    EXPECT_EQ(names_in(m.dir()), std::set<std::string>{"KEEP.PCX"});
+    EXPECT_EQ(read_file_bytes(m.dir() / "KEEP.PCX"), "old");
+}
+
+// Makes a FIFO, a directory, a socket, links and (as root) a device under a name.
+bool make_entry(const std::filesystem::path& p, const std::string& kind)
+{
+    if (kind == "fifo") return ::mkfifo(p.c_str(), 0644) == 0;
+    if (kind == "directory") return std::filesystem::create_directory(p);
+    if (kind == "link to a file") {
+        write_host_file(p.parent_path() / "target", "target");
+        std::filesystem::create_symlink(p.parent_path() / "target", p);
+        return true;
+    }
+    if (kind == "dangling link") {
+        std::filesystem::create_symlink(p.parent_path() / "nowhere", p);
+        return true;
+    }
+    if (kind == "link to a device") {
+        std::filesystem::create_symlink("/dev/null", p);
+        return true;
+    }
+    if (kind == "device") return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", p.c_str());
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
+    return false;
+}
+
+TEST(DosOnlyRegularFiles, AnythingElseUnderTheNameIsRefusedWithoutWaiting)
+{
+    struct Case {
+        const char* kind;
+        bool readable;  // a link to a regular file is read as that file
+    };
+    const Case cases[] = {
+        {"fifo", false},         {"directory", false},        {"socket", false},
+        {"device", false},       {"link to a device", false}, {"dangling link", false},
+        {"link to a file", true}};
+    for (const Case& c : cases) {
+        TestMachine m;
+        const auto p = m.dir() / "THING.PCX";
+        if (!make_entry(p, c.kind)) {
+            ADD_FAILURE() << c.kind << ": could not be made here";
+            continue;
+        }
+        const auto before = names_in(m.dir());
+        // A FIFO without a reader or writer would block a plain open for ever.
+        const FileResult created = file_create("thing.pcx");
+        EXPECT_TRUE(created.failed) << c.kind;
+        const FileResult opened = file_open("THING.PCX", 0);
+        EXPECT_EQ(opened.failed, !c.readable) << c.kind;
+        if (!opened.failed) file_close(opened.handle);
+        EXPECT_TRUE(file_open("THING.PCX", 2).failed) << c.kind << ": never written through";
+        EXPECT_EQ(names_in(m.dir()), before) << c.kind;
+        EXPECT_EQ(m->files.open_count(), 0) << c.kind;
+        if (c.readable) {
+            EXPECT_EQ(read_file_bytes(m.dir() / "target"), "target");
+        }
+    }
+}
+
+TEST(DosOnlyRegularFiles, ADataFileThatIsAFifoHereIsPassedOverForTheDataFolder)
+{
+    const auto data = std::filesystem::temp_directory_path() / "frameget-test-fifo-data";
+    std::filesystem::create_directories(data);
+    write_host_file(data / "FRAMEGET.MNU", "data folder");
+    {
+        TestMachine m({.data_dir = data});
+        ASSERT_EQ(::mkfifo((m.dir() / "FRAMEGET.MNU").c_str(), 0644), 0);
+        const FileResult r = file_open("FRAMEGET.MNU", 0x20);
+        ASSERT_FALSE(r.failed);
+        char c = 0;
+        file_read_data(r.handle, &c, 1);
+        EXPECT_EQ(c, 'd');
+        file_close(r.handle);
+    }
+    std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -276,19 +276,23 @@ TEST_F(TgaFixture, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
 
 TEST_F(TgaFixture, ThreeWritesOfWholeRowsThroughTheStagingBuffer)
 {
-    // The file's size at every DOS call shows what each earlier write added.
+    // The file's size at every DOS call shows what each earlier write added. Until it is
+    // closed the file is written beside its name, under a hidden name that begins with it.
     struct SizeWatch : Frontend {
-        fs::path path;
+        fs::path dir;
         std::vector<std::uintmax_t> sizes;
         void on_call(CallKind kind) override
         {
             if (kind != CallKind::dos) return;
             std::error_code ec;
-            const auto size = fs::file_size(path, ec);
-            if (!ec && (sizes.empty() || sizes.back() != size)) sizes.push_back(size);
+            for (const auto& e : fs::directory_iterator(dir, ec)) {
+                if (e.path().filename().string().rfind(".STAGE.TGA.", 0) != 0) continue;
+                const auto size = fs::file_size(e.path(), ec);
+                if (!ec && (sizes.empty() || sizes.back() != size)) sizes.push_back(size);
+            }
         }
     } watch;
-    watch.path = file("STAGE.TGA");
+    watch.dir = file("STAGE.TGA").parent_path();
     m->attach_frontend(&watch);
     ASSERT_TRUE(write_tga("STAGE.TGA"));
     m->attach_frontend(nullptr);
@@ -316,6 +320,7 @@ TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndKeepsWhatWasWritten
     // Write 0 is the header; 1 to 3 are the pixel writes.
     const Case cases[] = {{0, 0}, {1, 18}, {2, 18 + 64'320}, {3, 18 + 2 * 64'320}};
     for (const auto& c : cases) {
+        fs::remove(file("FAIL.TGA"));  // a new name keeps what was written
         m->files.faults().fail_write_number = c.failing_write;
         const std::size_t events_before = m->speaker.all().size();
         WRITE_TGA_OR_SKIP(ok, "FAIL.TGA");
