@@ -1,4 +1,5 @@
-# Install rules: the program, its data folder, the man page, the desktop entry and icon.
+# Install rules: the program, its data folder, the man page, the desktop entry, the icons
+# and the AppStream metadata.
 install(TARGETS frameget RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/FRAMEGET.MNU data/FRAMEGET.GLB DESTINATION ${CMAKE_INSTALL_DATADIR}/frameget)
 
@@ -12,4 +13,17 @@ add_custom_target(frameget_man ALL DEPENDS ${CMAKE_BINARY_DIR}/frameget.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/frameget.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES dist/frameget.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES dist/frameget.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+# The icons, made by make_artwork --icons, in the hicolor theme.
+foreach(size 48x48 128x128 256x256)
+    install(FILES dist/icons/${size}/frameget.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
+install(FILES dist/icons/scalable/frameget.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The AppStream metadata takes its release's version from the project.
+set(FRAMEGET_APPSTREAM_ID io.github.frameget.frameget)
+configure_file(dist/frameget.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/${FRAMEGET_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${FRAMEGET_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -387,6 +387,26 @@ std::vector<Canvas> sprites()
     return s;
 }
 
+Canvas app_icon(int size)
+{
+    // A print of a grey wedge, as a capture gives it, behind the menu's camera; on a
+    // transparent ground. Drawn for 24 or 32 pixels a side.
+    Canvas c(size, size, clear);
+    const int cx = size == 24 ? 0 : 1, cy = size - 15;
+    const int x0 = size / 4 + 1, x1 = size - 2, y0 = 1, y1 = cy + 4;
+    c.fill(x0, y0, x1, y1, white);
+    c.frame(x0, y0, x1, y1, dark);
+    c.vline(x1 + 1, y0 + 1, y1 + 1, shadow);
+    c.hline(x0 + 1, x1 + 1, y1 + 1, shadow);
+    const int px0 = x0 + 2, px1 = x1 - 2, py0 = y0 + 2, py1 = y1 - 2;
+    for (int x = px0; x <= px1; ++x) {
+        const int level = ramp_first + (x - px0) * (ramp_last - ramp_first) / (px1 - px0);
+        c.vline(x, py0, py1, static_cast<std::uint8_t>(level));
+    }
+    camera_icon(c, cx, cy);
+    return c;
+}
+
 bool stored_packed(int table_entry)
 {
     switch (table_entry) {

@@ -16,6 +16,8 @@ Canvas menu_picture();
 std::vector<Canvas> sprites();  // SpriteTable entries 0 to 12, library entries 1 to 13
 // Whether a sprite is stored packed (run-length) or raw in the library; both kinds occur.
 bool stored_packed(int table_entry);
+// The application icon, size x size (24 or 32), 0xFF transparent, in the menu palette.
+Canvas app_icon(int size);
 // Every screen the sprites appear on, each at its places, in one picture.
 Canvas contact_sheet();
 

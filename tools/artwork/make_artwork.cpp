@@ -1,5 +1,5 @@
 // tools/artwork/make_artwork.cpp — writes the artwork that comes with the program:
-//   make_artwork DIR [--contact-sheet FILE.png]
+//   make_artwork DIR [--contact-sheet FILE.png] [--icons ICONDIR]
 // DIR/FRAMEGET.MNU, the menu picture (PCX, 320 x 200, 8 bits, run-length coded, with its
 // 256 colours after the 0x0C marker), and DIR/FRAMEGET.GLB, the sprite library (a word, a
 // directory of 256 offsets, and per sprite a 13-byte header with its pixels, raw or
@@ -118,7 +118,8 @@ void png_chunk(Bytes& out, const char* type, const Bytes& data)
     be32(crc32(typed.data(), typed.size()));
 }
 
-Bytes png_file(const art::Canvas& c, const art::Palette& palette)
+// With transparent set, palette entry 0xFF is see-through (a tRNS chunk).
+Bytes png_file(const art::Canvas& c, const art::Palette& palette, bool transparent = false)
 {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
@@ -127,6 +128,11 @@ Bytes png_file(const art::Canvas& c, const art::Palette& palette)
     ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});
     png_chunk(out, "IHDR", ihdr);
     png_chunk(out, "PLTE", Bytes(palette.begin(), palette.end()));
+    if (transparent) {
+        Bytes alpha(256, 255);
+        alpha[art::clear] = 0;
+        png_chunk(out, "tRNS", alpha);
+    }
 
     Bytes raw;
     for (int y = 0; y < c.height; ++y) {
@@ -152,6 +158,41 @@ Bytes png_file(const art::Canvas& c, const art::Palette& palette)
     return out;
 }
 
+art::Canvas scaled(const art::Canvas& c, int k)
+{
+    art::Canvas out(c.width * k, c.height * k, art::clear);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.set(x, y, c.at(x / k, y / k));
+    return out;
+}
+
+// The icon as an SVG of square pixels: one rectangle per run of a colour in a row.
+Bytes svg_file(const art::Canvas& c, const art::Palette& palette)
+{
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      std::to_string(c.width) + "\" height=\"" + std::to_string(c.height) +
+                      "\" viewBox=\"0 0 " + std::to_string(c.width) + " " +
+                      std::to_string(c.height) + "\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width;) {
+            const std::uint8_t v = c.at(x, y);
+            int run = 1;
+            while (x + run < c.width && c.at(x + run, y) == v) ++run;
+            if (v != art::clear) {
+                char fill[8];
+                std::snprintf(fill, sizeof fill, "#%02x%02x%02x", palette[3 * v],
+                              palette[3 * v + 1], palette[3 * v + 2]);
+                svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                       "\" width=\"" + std::to_string(run) + "\" height=\"1\" fill=\"" + fill +
+                       "\"/>\n";
+            }
+            x += run;
+        }
+    svg += "</svg>\n";
+    return Bytes(svg.begin(), svg.end());
+}
+
 bool write_file(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -166,20 +207,22 @@ bool write_file(const std::filesystem::path& path, const Bytes& bytes)
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path dir, sheet;
+    std::filesystem::path dir, sheet, icons;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--contact-sheet" && i + 1 < argc)
             sheet = argv[++i];
+        else if (arg == "--icons" && i + 1 < argc)
+            icons = argv[++i];
         else if (dir.empty() && !arg.empty() && arg[0] != '-')
             dir = arg;
         else {
-            std::cerr << "usage: make_artwork DIR [--contact-sheet FILE.png]\n";
+            std::cerr << "usage: make_artwork DIR [--contact-sheet FILE.png] [--icons ICONDIR]\n";
             return 64;
         }
     }
     if (dir.empty()) {
-        std::cerr << "usage: make_artwork DIR [--contact-sheet FILE.png]\n";
+        std::cerr << "usage: make_artwork DIR [--contact-sheet FILE.png] [--icons ICONDIR]\n";
         return 64;
     }
 
@@ -195,5 +238,26 @@ int main(int argc, char** argv)
     if (!write_file(dir / "FRAMEGET.MNU", menu) || !write_file(dir / "FRAMEGET.GLB", library))
         return 1;
     if (!sheet.empty() && !write_file(sheet, png_file(art::contact_sheet(), palette))) return 1;
+    if (!icons.empty()) {
+        // The hicolor theme's layout: 48 pixels from the 24-pixel drawing, 128 and 256 and
+        // the scalable one from the 32-pixel drawing, every pixel a square.
+        const art::Canvas small = art::app_icon(24), large = art::app_icon(32);
+        const struct {
+            const char* dir;
+            art::Canvas picture;
+        } sizes[] = {{"48x48", scaled(small, 2)},
+                     {"128x128", scaled(large, 4)},
+                     {"256x256", scaled(large, 8)}};
+        for (const auto& size : sizes) {
+            std::error_code ec;
+            std::filesystem::create_directories(icons / size.dir, ec);
+            if (!write_file(icons / size.dir / "frameget.png",
+                            png_file(size.picture, palette, true)))
+                return 1;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(icons / "scalable", ec);
+        if (!write_file(icons / "scalable" / "frameget.svg", svg_file(large, palette))) return 1;
+    }
     return 0;
 }
