@@ -16,24 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t menu_border = 0x37;
-constexpr std::uint16_t box_column = 19;
-constexpr std::uint16_t single_row = 51;
-constexpr std::uint16_t sequence_row = 67;
-constexpr std::uint16_t rgb_row = 88;
-constexpr std::uint16_t horizontal_row = 104;
-constexpr std::uint16_t box_off = 0;  // sprite of a box in its off look
-constexpr std::uint16_t box_on = 1;
-
-constexpr std::uint8_t scan_esc = 0x01;
-constexpr std::uint8_t scan_r = 0x13;
-constexpr std::uint8_t scan_c = 0x2E;
-constexpr std::uint8_t scan_space = 0x39;
-
-void draw_box(std::uint16_t y, std::uint16_t sprite)
-{
-    draw_sprite(graphics_screen, box_column, y, sprite, app.sprite_table);
-}
 
 // True when the key started a command. Shift, Ctrl and Alt make no difference: only the
 // scan code counts.
@@ -90,15 +72,15 @@ bool run_menu_control(Control control)
 void menu_entry()
 {
     for (;;) {
-        set_border_colour(menu_border);
+        set_border_colour(menu_border_colour);
         restore_menu_screen();
         set_pointer_shape(menu_pointer);
         if (app.capture_mode == 0)
             select_single();
         else
             select_sequence();
-        if (app.rgb_mode != 0) draw_box(rgb_row, box_on);
-        if (app.rotate_mode == 1) draw_box(horizontal_row, box_on);
+        if (app.rgb_mode != 0) draw_sprite_at(sprite_box_on, rgb_box_place);
+        if (app.rotate_mode == 1) draw_sprite_at(sprite_box_on, horizontal_box_place);
         mouse_show();
         menu_poll();
     }
@@ -154,8 +136,8 @@ Control hit_test(std::uint16_t x, std::uint16_t y)
 void select_single()
 {
     mouse_hide();
-    draw_box(sequence_row, box_off);
-    draw_box(single_row, box_on);
+    draw_sprite_at(sprite_box_off, sequence_box_place);
+    draw_sprite_at(sprite_box_on, single_box_place);
     app.capture_mode = 0;
     mouse_show();
 }
@@ -163,8 +145,8 @@ void select_single()
 void select_sequence()
 {
     mouse_hide();
-    draw_box(single_row, box_off);
-    draw_box(sequence_row, box_on);
+    draw_sprite_at(sprite_box_off, single_box_place);
+    draw_sprite_at(sprite_box_on, sequence_box_place);
     app.capture_mode = 1;
     mouse_show();
 }
@@ -174,10 +156,10 @@ void toggle_rgb()
     mouse_hide();
     if (app.rgb_mode == 0) {
         app.rgb_mode = 1;
-        draw_box(rgb_row, box_on);
+        draw_sprite_at(sprite_box_on, rgb_box_place);
     } else {
         app.rgb_mode = 0;
-        draw_box(rgb_row, box_off);
+        draw_sprite_at(sprite_box_off, rgb_box_place);
     }
     mouse_show();
     click_tone();
@@ -188,10 +170,10 @@ void toggle_horizontal()
     mouse_hide();
     if (app.rotate_mode == 0) {
         app.rotate_mode = 1;
-        draw_box(horizontal_row, box_on);
+        draw_sprite_at(sprite_box_on, horizontal_box_place);
     } else {
         app.rotate_mode = 0;
-        draw_box(horizontal_row, box_off);
+        draw_sprite_at(sprite_box_off, horizontal_box_place);
     }
     mouse_show();
     click_tone();

@@ -13,7 +13,7 @@
 // takes the memory back. The system's prompt follows from row 23.
 void quit_program()
 {
-    draw_sprite(graphics_screen, 8, 3, 8, app.sprite_table);
+    draw_sprite_at(sprite_close_pressed, quit_close_place);
     rising_sweep();
     rising_sweep();
     mouse_reset();

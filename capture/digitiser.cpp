@@ -14,18 +14,18 @@ constexpr std::uint16_t digitiser_port = 0x3EF;
 constexpr std::uint8_t status_bit = 0x80;
 constexpr std::uint8_t pixel_bits = 0x3F;
 constexpr std::uint8_t darkest_stored = 0x50;  // raw 0; raw 63 is stored as 0x11
-constexpr std::uint16_t probe_high_budget = 1000;
-constexpr std::uint16_t probe_low_budget = 10000;
+constexpr std::uint16_t probe_high_budget_reads = 1000;
+constexpr std::uint16_t probe_low_budget_reads = 10000;
 constexpr std::uint32_t pixels_read = 65535;  // the frame's last byte is never read
 
 // A working device ends a pulse within a few hundred reads; a level that lasts this many
 // reads (seconds of polling) means the device has stopped answering.
-constexpr std::uint32_t pulse_budget = 5'000'000;
+constexpr std::uint32_t pulse_budget_reads = 5'000'000;
 
 // Reads until the status line shows the level; false when the budget runs out.
 bool wait_status(std::uint8_t level)
 {
-    for (std::uint32_t reads = 0; reads < pulse_budget; ++reads)
+    for (std::uint32_t reads = 0; reads < pulse_budget_reads; ++reads)
         if ((port_in(digitiser_port) & status_bit) == level) return true;
     return false;
 }
@@ -40,12 +40,12 @@ bool wait_pulse()
 // budget's last read counts as a time-out.
 bool status_line_toggles()
 {
-    for (std::uint16_t budget = probe_high_budget;;) {
+    for (std::uint16_t budget = probe_high_budget_reads;;) {
         const std::uint8_t status = port_in(digitiser_port);
         if (--budget == 0) return false;
         if (status & status_bit) break;
     }
-    for (std::uint16_t budget = probe_low_budget;;) {
+    for (std::uint16_t budget = probe_low_budget_reads;;) {
         const std::uint8_t status = port_in(digitiser_port);
         if (--budget == 0) return false;
         if (!(status & status_bit)) return true;
@@ -71,7 +71,7 @@ bool probe_digitiser()
 {
     if (status_line_toggles()) return true;
     fill_screen(graphics_screen, 1);
-    draw_sprite(graphics_screen, 77, 73, 12, app.sprite_table);
+    draw_sprite_at(sprite_digitiser_message, digitiser_message_place);
     digitiser_error_tone();
     return false;
 }

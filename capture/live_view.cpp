@@ -16,16 +16,13 @@
 
 namespace {
 
-constexpr std::uint8_t esc_key = 0x01;
-constexpr std::uint8_t space_key = 0x39;
 constexpr std::uint8_t capture_border = 0;
-constexpr std::uint8_t menu_border = 0x37;
 
 void leave_request()
 {
     mouse_hide();
     rising_sweep();
-    set_border_colour(menu_border);
+    set_border_colour(menu_border_colour);
 }
 
 // False when capture mode is over (a sequence ran, or the colour passes were cancelled).
@@ -72,13 +69,13 @@ void capture_mode_loop()
         app.click_latch = 0;
         const auto key = key_poll();
         const std::uint8_t code = key ? key->scan_code : 0;
-        if (code == esc_key) {
+        if (code == scan_esc) {
             app.click_latch = 1;
             leave_request();
             return;
         }
         handle_view_key(code);
-        if (code == space_key) {
+        if (code == scan_space) {
             app.click_latch = 1;
             if (!capture_request()) return;
         }
@@ -95,7 +92,7 @@ void enter_capture_mode()
     if (!probe_digitiser()) return;
     set_border_colour(capture_border);
     set_mode_pointer();
-    draw_sprite(graphics_screen, 37, 133, 6, app.sprite_table);
+    draw_sprite_at(sprite_capture_pressed, capture_bar_place);
     click_tone();
     if (app.capture_mode == 1 && !prompt_sequence_prefix()) return;
     if (app.frame_ready == 0) {

@@ -8,6 +8,7 @@
 #include "capture/view.h"
 #include "gfx/draw.h"
 #include "pictures/name_field.h"
+#include "pictures/name_panel.h"
 #include "pictures/naming.h"
 #include "pictures/pcx_writer.h"
 #include "pictures/tga_writer.h"
@@ -19,31 +20,29 @@
 
 namespace {
 
-constexpr std::uint8_t scan_esc = 0x01;
-constexpr std::uint8_t scan_space = 0x39;
-constexpr std::uint8_t scan_up = 0x48;
-constexpr std::uint8_t scan_down = 0x50;
 constexpr std::uint16_t last_sequence_number = 999;
-constexpr std::uint8_t menu_border = 0x37;
 
 enum class Request { none, go, cancel };
 
-// Where a sequence shows its counter: sprite 4 as the backdrop, then the digits in white,
-// placed by how many there are.
+// Where a sequence shows its counter: the counter sprite as the backdrop, then the digits
+// in white, placed by how many there are.
 struct CounterPlace {
-    std::uint16_t sprite_x, sprite_y, text_y;
+    ScreenPlace sprite;
+    std::uint16_t text_y;
     std::uint16_t x_one, x_two, x_more;
 };
-constexpr CounterPlace plain_counter = {32, 24, 46, 61, 58, 48};
-constexpr CounterPlace colour_counter = {59, 90, 112, 87, 83, 78};
+constexpr CounterPlace plain_counter = {plain_counter_place, 46, 61, 58, 48};
+constexpr CounterPlace colour_counter = {colour_counter_place, 112, 87, 83, 78};
 
 // The three passes in their fixed order: red, green, blue.
 struct ColourPass {
     std::uint8_t box_colour;
-    std::uint16_t sprite, sprite_x;
+    std::uint16_t sprite;
+    ScreenPlace place;
 };
-constexpr ColourPass colour_passes[3] = {{9, 9, 42}, {10, 10, 32}, {8, 11, 36}};
-constexpr std::uint16_t prompt_sprite_y = 45;
+constexpr ColourPass colour_passes[3] = {{9, sprite_red_prompt, red_prompt_place},
+                                         {10, sprite_green_prompt, green_prompt_place},
+                                         {8, sprite_blue_prompt, blue_prompt_place}};
 
 void draw_counter(const CounterPlace& place)
 {
@@ -52,7 +51,7 @@ void draw_counter(const CounterPlace& place)
     std::uint16_t count = 0;
     while (digits[count] != 0) ++count;
     const std::uint16_t x = count == 1 ? place.x_one : count == 2 ? place.x_two : place.x_more;
-    draw_sprite(graphics_screen, place.sprite_x, place.sprite_y, 4, app.sprite_table);
+    draw_sprite_at(sprite_counter, place.sprite);
     draw_text(graphics_screen, x, place.text_y, 15, 1, digits);
 }
 
@@ -129,7 +128,7 @@ void plain_sequence()
         if (app.seq_counter > last_sequence_number) {
             rising_sweep();
             mouse_hide();
-            set_border_colour(menu_border);
+            set_border_colour(menu_border_colour);
             return;
         }
         char name[13];
@@ -143,7 +142,7 @@ void plain_sequence()
         if (wait_request(true) == Request::cancel) {
             rising_sweep();
             mouse_hide();
-            set_border_colour(menu_border);
+            set_border_colour(menu_border_colour);
             return;
         }
         mouse_hide();
@@ -186,13 +185,12 @@ void colour_sequence()
 // Asked at every entry into capture mode in sequence mode; the prefix lasts until the next.
 bool prompt_sequence_prefix()
 {
-    draw_sprite(graphics_screen, 178, 51, 1, app.sprite_table);
-    draw_sprite(graphics_screen, 129, 92, 3, app.sprite_table);
+    show_name_panel();
     const char* text = edit_name(165, 118, 5, 7, 15);
     if (text == nullptr) {
-        draw_sprite(graphics_screen, 133, 96, 8, app.sprite_table);
+        press_name_close_box();
         rising_sweep();
-        set_border_colour(menu_border);
+        set_border_colour(menu_border_colour);
         return false;
     }
     std::uint16_t i = 0;
@@ -224,7 +222,7 @@ bool capture_colour_passes()
         const ColourPass& p = colour_passes[pass];
         wait_vertical_retrace();
         fill_prompt_box(p.box_colour);
-        draw_sprite(graphics_screen, p.sprite_x, prompt_sprite_y, p.sprite, app.sprite_table);
+        draw_sprite_at(p.sprite, p.place);
         mouse_show();
         if (!wait_go_or_cancel()) {
             rising_sweep();

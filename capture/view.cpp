@@ -4,18 +4,12 @@
 
 #include "app/app_state.h"
 #include "gfx/draw.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
 
 namespace {
-
-constexpr std::uint8_t up_key = 0x48;
-constexpr std::uint8_t down_key = 0x50;
-constexpr std::uint8_t left_key = 0x4B;
-constexpr std::uint8_t right_key = 0x4D;
-constexpr std::uint8_t keypad_minus = 0x4A;
-constexpr std::uint8_t keypad_plus = 0x4E;
 
 constexpr std::uint8_t surround_colour = 3;
 constexpr std::uint8_t lightest_shown = 0x11;
@@ -80,42 +74,42 @@ void show_frame(std::uint16_t buffer)
 void handle_view_key(std::uint8_t scan_code)
 {
     switch (scan_code) {
-    case up_key:
+    case scan_up:
         if (app.view_row == 0) {
             limit_bump();
             return;
         }
         --app.view_row;
         break;
-    case down_key:
+    case scan_down:
         if (++app.view_row > last_view_row) {
             app.view_row = last_view_row;
             limit_bump();
             return;
         }
         break;
-    case left_key:
+    case scan_left:
         if (app.view_x == 0) {
             limit_bump();
             return;
         }
         --app.view_x;
         break;
-    case right_key:
+    case scan_right:
         if (++app.view_x > last_view_x) {
             app.view_x = last_view_x;
             limit_bump();
             return;
         }
         break;
-    case keypad_minus:
+    case scan_keypad_minus:
         if (app.boost == lowest_boost) {
             limit_bump();
             return;
         }
         --app.boost;
         break;
-    case keypad_plus:
+    case scan_keypad_plus:
         if (app.boost == highest_boost) {
             limit_bump();
             return;

@@ -37,6 +37,11 @@ void draw_sprite(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::u
     }
 }
 
+void draw_sprite_at(std::uint16_t index, ScreenPlace place)
+{
+    draw_sprite(graphics_screen, place.x, place.y, index, app.sprite_table);
+}
+
 // The pen moves right only. A tab moves it by nine cells. Other codes below 0x20 (0x0A and
 // 0x0D included) and codes from 0x80 up have no glyph: they draw nothing and leave the pen.
 void draw_text(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::uint8_t colour,

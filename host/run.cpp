@@ -19,6 +19,7 @@
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/printable.h"
+#include "platform/timer.h"
 
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window/window_frontend.h"
@@ -42,7 +43,7 @@ std::uint32_t start_ticks(bool headless)
         localtime_r(&now, &local);
         seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
     }
-    return static_cast<std::uint32_t>(seconds * 1'193'182.0 / 65'536.0);
+    return static_cast<std::uint32_t>(seconds * pit_input_hz / 65'536.0);
 }
 
 void print_dos_output(const std::string& text)

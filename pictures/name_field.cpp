@@ -17,11 +17,6 @@ constexpr std::uint16_t cell_pitch = 9;  // 8 pixels and one column between cell
 constexpr std::uint16_t cell_size = 8;
 constexpr std::uint16_t blink_ticks = 3;  // about 165 ms on the 18.2 Hz tick
 
-constexpr std::uint8_t scan_esc = 0x01;
-constexpr std::uint8_t scan_enter = 0x1C;
-constexpr std::uint8_t scan_backspace = 0x0E;
-constexpr std::uint8_t scan_delete = 0x53;
-
 struct FieldPlace {
     std::uint16_t x, y;
 };
@@ -76,13 +71,13 @@ void blink_last_character(bool invert)
     }
 }
 
-// At or after next_blink (16-bit compare), the next picture of the cursor. Near the top of
+// At or after next_blink_tick (16-bit compare), the next picture of the cursor. Near the top of
 // the count t + 3 wraps, so the cursor changes at every pass until the count wraps too.
 void cursor_change()
 {
     const auto t = static_cast<std::uint16_t>(read_ticks());
-    if (t < name_field.next_blink) return;
-    name_field.next_blink = static_cast<std::uint16_t>(t + blink_ticks);
+    if (t < name_field.next_blink_tick) return;
+    name_field.next_blink_tick = static_cast<std::uint16_t>(t + blink_ticks);
     const bool was_shown_next = name_field.blink_phase == 1;
     name_field.blink_phase = was_shown_next ? 0 : 1;
     if (name_field.length < name_field.max_length)

@@ -7,7 +7,7 @@ struct NameField {
     std::uint8_t field_colour = 0;
     std::uint16_t max_length = 0;
     std::uint16_t length = 0;
-    std::uint16_t next_blink = 1;
+    std::uint16_t next_blink_tick = 1;
     std::uint16_t blink_phase = 0;
     char text[9] = {};
 };

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "gfx/draw.h"
 #include "pictures/name_field.h"
+#include "pictures/name_panel.h"
 #include "pictures/pcx_writer.h"
 #include "pictures/tga_writer.h"
 #include "platform/memory.h"
@@ -16,12 +17,11 @@
 void save_picture()
 {
     mouse_hide();
-    draw_sprite(graphics_screen, 178, 51, 1, app.sprite_table);  // over the "Save Picture" box
-    draw_sprite(graphics_screen, 129, 92, 3, app.sprite_table);  // the name panel
+    show_name_panel();
     click_tone();
     const char* typed = edit_name(150, 118, 8, 7, 15);
     if (!typed) {
-        draw_sprite(graphics_screen, 133, 96, 8, app.sprite_table);
+        press_name_close_box();
         rising_sweep();
         return;
     }

@@ -203,7 +203,7 @@ bool write_pcx(const char* name)
 // second's pause so that it can be read.
 bool show_save_error()
 {
-    draw_sprite(graphics_screen, 90, 120, 7, app.sprite_table);
+    draw_sprite_at(sprite_save_failed, save_failed_place);
     save_error_tones();
     return false;
 }

@@ -10,9 +10,8 @@
 std::uint32_t random_seed = 1;
 
 namespace {
-constexpr std::uint32_t clocks_per_ms = 1193;
+constexpr std::uint32_t clocks_per_ms = pit_input_hz / 1000;  // 1,193
 constexpr std::uint32_t count_period = 0x8000;  // the delay's cycle length
-constexpr std::uint32_t timer_input_hz = 1'193'182;
 constexpr std::uint32_t random_multiplier = 0x278DDE6D;
 }  // namespace
 
@@ -60,7 +59,7 @@ void delay_ticks(std::uint16_t hundredths)
 void start_tone(std::uint16_t frequency)
 {
     const std::uint16_t divisor =
-        frequency >= 20 ? static_cast<std::uint16_t>(timer_input_hz / frequency) : 0;
+        frequency >= 20 ? static_cast<std::uint16_t>(pit_input_hz / frequency) : 0;
     speaker_tone(divisor);
 }
 

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/timer.h"
+
 namespace {
-constexpr std::uint64_t timer_hz = 1'193'182;
 constexpr int table_oversampling = 512;  // table entries per sample
 constexpr double cutoff = 0.40;          // of the sample rate: flat to about 15 kHz at 48 kHz
 // Above this many cycles per sample the tone is beyond what the rate carries: it becomes
@@ -54,22 +55,22 @@ void SpeakerRenderer::add(const std::vector<SpeakerEvent>& events)
 
 double SpeakerRenderer::position_of(std::uint64_t clock) const
 {
-    const std::uint64_t whole = clock / timer_hz, part = clock % timer_hz;
+    const std::uint64_t whole = clock / pit_input_hz, part = clock % pit_input_hz;
     const std::uint64_t scaled = part * rate_;
-    return static_cast<double>(whole * rate_ + scaled / timer_hz) +
-           static_cast<double>(scaled % timer_hz) / timer_hz;
+    return static_cast<double>(whole * rate_ + scaled / pit_input_hz) +
+           static_cast<double>(scaled % pit_input_hz) / pit_input_hz;
 }
 
 std::uint64_t SpeakerRenderer::samples_before(std::uint64_t clock) const
 {
-    const std::uint64_t whole = clock / timer_hz, part = clock % timer_hz;
-    return whole * rate_ + (part * rate_ + timer_hz - 1) / timer_hz;
+    const std::uint64_t whole = clock / pit_input_hz, part = clock % pit_input_hz;
+    return whole * rate_ + (part * rate_ + pit_input_hz - 1) / pit_input_hz;
 }
 
 std::uint64_t SpeakerRenderer::clock_of_sample(std::uint64_t k) const
 {
     const std::uint64_t whole = k / rate_, part = k % rate_;
-    return whole * timer_hz + part * timer_hz / rate_;
+    return whole * pit_input_hz + part * pit_input_hz / rate_;
 }
 
 void SpeakerRenderer::push_level(double pos, double level)
@@ -83,7 +84,7 @@ void SpeakerRenderer::push_level(double pos, double level)
 void SpeakerRenderer::generate_to(double pos)
 {
     if (pos <= gen_pos_) return;
-    const double period = static_cast<double>(divisor_) * rate_ / timer_hz;  // in samples
+    const double period = static_cast<double>(divisor_) * rate_ / pit_input_hz;  // in samples
     if (!audible_) {
         phase_ += (pos - gen_pos_) / period;
         phase_ -= std::floor(phase_);
@@ -129,7 +130,7 @@ void SpeakerRenderer::apply_events_until(double horizon)
         if (divisor != divisor_) {
             // The phase carries on; only its speed changes.
             divisor_ = divisor;
-            const double cycles_per_sample = static_cast<double>(timer_hz) / divisor_ / rate_;
+            const double cycles_per_sample = static_cast<double>(pit_input_hz) / divisor_ / rate_;
             const bool audible = cycles_per_sample <= highest_cycles_per_sample;
             in_low_half_ = phase_ >= duty();
             if (audible != audible_) {

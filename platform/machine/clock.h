@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-constexpr std::uint32_t pit_input_hz = 1'193'182;
+#include "platform/timer.h"  // pit_input_hz
 
 // Machine time in timer input clocks (1 / 1,193,182 s) since the machine started.
 class MachineClock {

@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "gfx/font8x8.h"
 #include "gfx/resources.h"
+#include "gfx/sprites.h"
 #include "platform/memory.h"
 #include "support/arena.h"
 #include "support/run_frameget.h"
@@ -128,13 +129,31 @@ TEST_F(ArtworkTest, RoleColours)
 }
 
 struct Place {
-    int sprite, x, y;
+    int sprite;
+    ScreenPlace at;
 };
+// Every sprite at every place the program draws it.
 const Place places[] = {
-    {0, 19, 51}, {0, 19, 67}, {0, 19, 88},  {0, 19, 104}, {1, 19, 51},
-    {1, 19, 67}, {1, 19, 88}, {1, 19, 104}, {1, 178, 51}, {3, 129, 92},
-    {4, 32, 24}, {4, 59, 90}, {6, 37, 133}, {7, 90, 120}, {8, 133, 96},
-    {8, 8, 3},   {9, 42, 45}, {10, 32, 45}, {11, 36, 45}, {12, 77, 73},
+    {sprite_box_off, single_box_place},
+    {sprite_box_off, sequence_box_place},
+    {sprite_box_off, rgb_box_place},
+    {sprite_box_off, horizontal_box_place},
+    {sprite_box_on, single_box_place},
+    {sprite_box_on, sequence_box_place},
+    {sprite_box_on, rgb_box_place},
+    {sprite_box_on, horizontal_box_place},
+    {sprite_box_on, save_box_place},
+    {sprite_name_panel, name_panel_place},
+    {sprite_counter, plain_counter_place},
+    {sprite_counter, colour_counter_place},
+    {sprite_capture_pressed, capture_bar_place},
+    {sprite_save_failed, save_failed_place},
+    {sprite_close_pressed, name_close_place},
+    {sprite_close_pressed, quit_close_place},
+    {sprite_red_prompt, red_prompt_place},
+    {sprite_green_prompt, green_prompt_place},
+    {sprite_blue_prompt, blue_prompt_place},
+    {sprite_digitiser_message, digitiser_message_place},
 };
 
 TEST_F(ArtworkTest, EverySpriteLiesOnTheScreenWhereItIsDrawn)
@@ -143,8 +162,8 @@ TEST_F(ArtworkTest, EverySpriteLiesOnTheScreenWhereItIsDrawn)
         const Sprite& s = sprites[p.sprite];
         EXPECT_GE(s.w, 1);
         EXPECT_GE(s.h, 1);
-        EXPECT_LE(p.x + s.w, 320) << "sprite " << p.sprite << " at " << p.x << "," << p.y;
-        EXPECT_LE(p.y + s.h, 200) << "sprite " << p.sprite << " at " << p.x << "," << p.y;
+        EXPECT_LE(p.at.x + s.w, 320) << "sprite " << p.sprite << " at " << p.at.x << "," << p.at.y;
+        EXPECT_LE(p.at.y + s.h, 200) << "sprite " << p.sprite << " at " << p.at.x << "," << p.at.y;
     }
 }
 
@@ -288,12 +307,14 @@ TEST_F(ArtworkTest, CounterDigitsFallOnADarkDisplayAtBothPlaces)
 
 TEST_F(ArtworkTest, FilterPromptsLieInThePromptBoxAndShowOnIt)
 {
-    const Place prompts[] = {{9, 42, 45}, {10, 32, 45}, {11, 36, 45}};
+    const Place prompts[] = {{sprite_red_prompt, red_prompt_place},
+                             {sprite_green_prompt, green_prompt_place},
+                             {sprite_blue_prompt, blue_prompt_place}};
     for (const Place& p : prompts) {
         const Sprite& s = sprites[p.sprite];
-        EXPECT_GE(p.x, 25);
-        EXPECT_LE(p.x + s.w - 1, 158) << p.sprite;
-        EXPECT_LE(p.y + s.h - 1, 72) << p.sprite;
+        EXPECT_GE(p.at.x, 25);
+        EXPECT_LE(p.at.x + s.w - 1, 158) << p.sprite;
+        EXPECT_LE(p.at.y + s.h - 1, 72) << p.sprite;
         // Transparent where the box shows through, and white text on it.
         int white = 0, clear = 0;
         for (const std::uint8_t v : s.px) {

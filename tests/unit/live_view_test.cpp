@@ -19,6 +19,8 @@
 #include "capture/live_view.h"
 #include "capture/view.h"
 #include "capture_test_support.h"
+#include "gfx/sprites.h"
+#include "platform/keyboard.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -271,25 +273,25 @@ TEST(HandleViewKey, SixKeysAndTheirLimits)
         bool bump;
     };
     const Case cases[] = {
-        {"up", 0x48, row, 8, 7, false},
-        {"up at 0", 0x48, row, 0, 0, true},
-        {"up at 1", 0x48, row, 1, 0, false},
-        {"down", 0x50, row, 55, 56, false},
-        {"down at 56", 0x50, row, 56, 56, true},
-        {"left", 0x4B, x, 33, 32, false},
-        {"left at 0", 0x4B, x, 0, 0, true},
-        {"right", 0x4D, x, 63, 64, false},
-        {"right at 64", 0x4D, x, 64, 64, true},
-        {"keypad minus", 0x4A, boost, 2, 1, false},
-        {"keypad minus at 1", 0x4A, boost, 1, 1, true},
-        {"keypad plus", 0x4E, boost, 31, 32, false},
-        {"keypad plus at 32", 0x4E, boost, 32, 32, true},
+        {"up", scan_up, row, 8, 7, false},
+        {"up at 0", scan_up, row, 0, 0, true},
+        {"up at 1", scan_up, row, 1, 0, false},
+        {"down", scan_down, row, 55, 56, false},
+        {"down at 56", scan_down, row, 56, 56, true},
+        {"left", scan_left, x, 33, 32, false},
+        {"left at 0", scan_left, x, 0, 0, true},
+        {"right", scan_right, x, 63, 64, false},
+        {"right at 64", scan_right, x, 64, 64, true},
+        {"keypad minus", scan_keypad_minus, boost, 2, 1, false},
+        {"keypad minus at 1", scan_keypad_minus, boost, 1, 1, true},
+        {"keypad plus", scan_keypad_plus, boost, 31, 32, false},
+        {"keypad plus at 32", scan_keypad_plus, boost, 32, 32, true},
         {"main minus", 0x0C, none, 0, 0, false},
         {"main equals", 0x0D, none, 0, 0, false},
         {"no key", 0x00, none, 0, 0, false},
-        {"space", 0x39, none, 0, 0, false},
-        {"esc", 0x01, none, 0, 0, false},
-        {"keypad 8", 0x47, none, 0, 0, false},
+        {"space", scan_space, none, 0, 0, false},
+        {"esc", scan_esc, none, 0, 0, false},
+        {"keypad 7 (Home)", 0x47, none, 0, 0, false},
     };
     for (const auto& c : cases) {
         ViewRig rig;
@@ -453,7 +455,7 @@ struct LoopRig {
         install_sprite(6, 10, 4, sprite6_pixel);
         set_video_mode(0x13);
         mouse_reset();
-        set_border_colour(0x37);
+        set_border_colour(menu_border_colour);
         mem_fill(graphics_screen, 0, menu_colour, 64000);  // the menu picture, as it were
         mouse_show();
         app.click_latch = 1;  // the menu sets it before calling in
@@ -631,7 +633,7 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
                 r.input->release(s.ms, middle_button);
                 break;
             case ' ':
-                r.input->key(s.ms, 0x39);
+                r.input->key(s.ms, scan_space);
                 break;
             }
         }
@@ -669,7 +671,7 @@ TEST(CaptureLoop, RightClickAndEscLeaveWithTheSweep)
         LoopRig r;
         r.frame_from_previous_run();
         if (c.by_key)
-            r.input->key(100, 0x01);
+            r.input->key(100, scan_esc);
         else
             r.input->press(100, right_button).release(150, right_button);
         r.input->end_at(1000);
@@ -677,7 +679,7 @@ TEST(CaptureLoop, RightClickAndEscLeaveWithTheSweep)
         EXPECT_TRUE(r.run()) << "capture mode did not end";
         EXPECT_LT(r.input->ms_now(), 200);
         EXPECT_EQ(r.dev.readouts, 0u);
-        EXPECT_EQ(r.m->vga.border(), 0x37);
+        EXPECT_EQ(r.m->vga.border(), menu_border_colour);
         EXPECT_EQ(r.m->mouse.show_counter(), counter_before - 1) << "the pointer is left hidden";
         const auto tones = tone_divisors(*r.m);
         EXPECT_EQ(count_effect(tones, sweep_tones), 1) << ::testing::PrintToString(tones);
@@ -703,7 +705,7 @@ TEST(CaptureLoop, ViewKeysActInTheLoopAndMainKeyboardMinusAndEqualsDoNothing)
         after_other_keys = screen_now();
         sound_after_other_keys = mm.speaker.all().size();
     });
-    r.input->key(250, 0x48).key(260, 0x4E);
+    r.input->key(250, scan_up).key(260, scan_keypad_plus);
     r.input->at(400, [&](Machine&) { after_up = screen_now(); });
     r.input->end_at(450);
     EXPECT_FALSE(r.run());
@@ -722,7 +724,7 @@ TEST(CaptureLoop, ALimitInTheLoopBumpsAndLeavesTheScreen)
     app.view_x = 64;
     Screen before, after;
     r.input->at(50, [&](Machine&) { before = screen_now(); });
-    r.input->key(100, 0x4D);
+    r.input->key(100, scan_right);
     r.input->at(300, [&](Machine&) { after = screen_now(); });
     r.input->end_at(350);
     EXPECT_FALSE(r.run());
@@ -745,10 +747,12 @@ TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
     app.rgb_mode = 1;
     app.rotate_mode = 1;  // colour mode keeps the picture upright regardless
     Screen after_passes, after_key;
-    r.input->key(100, 0x39);                                // the capture request
-    r.input->key(300, 0x39).key(500, 0x39).key(700, 0x39);  // go for red, green, blue
+    r.input->key(100, scan_space);  // the capture request
+    r.input->key(300, scan_space)
+        .key(500, scan_space)
+        .key(700, scan_space);  // go for red, green, blue
     r.input->at(1000, [&](Machine&) { after_passes = screen_now(); });
-    r.input->key(1050, 0x48);
+    r.input->key(1050, scan_up);
     r.input->at(1200, [&](Machine&) { after_key = screen_now(); });
     r.input->end_at(1300);
     EXPECT_FALSE(r.run());
@@ -773,8 +777,8 @@ TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
-    r.input->key(100, 0x39).key(300, 0x39);  // the request, then go for red
-    r.input->key(500, 0x01);                 // Esc at the green prompt
+    r.input->key(100, scan_space).key(300, scan_space);  // the request, then go for red
+    r.input->key(500, scan_esc);                         // Esc at the green prompt
     r.input->end_at(2000);
     const int counter_before = r.m->mouse.show_counter();
     const bool left = r.run();
@@ -782,7 +786,7 @@ TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
     EXPECT_TRUE(left);
     EXPECT_EQ(r.dev.readouts, 1u);
     EXPECT_EQ(count_effect(tone_divisors(*r.m), sweep_tones), 2);
-    EXPECT_EQ(r.m->vga.border(), 0x37);
+    EXPECT_EQ(r.m->vga.border(), menu_border_colour);
     EXPECT_EQ(r.m->mouse.show_counter(), counter_before - 1) << "the pointer is left hidden";
 }
 
@@ -795,8 +799,8 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
     r.frame_from_previous_run();
     app.capture_mode = 1;
     r.input->key(50, 0x1E, 'A').key(70, 0x30, 'B').key(90, 0x1C, 0x0D);  // the prefix, Enter
-    r.input->key(400, 0x39);  // the capture request: the first picture of the sequence
-    r.input->key(900, 0x01);  // Esc ends the sequence
+    r.input->key(400, scan_space);  // the capture request: the first picture of the sequence
+    r.input->key(900, scan_esc);    // Esc ends the sequence
     r.input->end_at(3000);
     const bool left = r.run();
     SKIP_IF_NOT_BUILT(r);
@@ -804,7 +808,7 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
     EXPECT_STREQ(app.seq_prefix, "AB");
     EXPECT_EQ(r.dev.readouts, 1u);
     EXPECT_TRUE(std::filesystem::exists(r.m.dir() / "AB000.PCX"));
-    EXPECT_EQ(r.m->vga.border(), 0x37);
+    EXPECT_EQ(r.m->vga.border(), menu_border_colour);
 }
 
 // Sequence mode, first entry: after the prefix the busy pointer shows during the
@@ -839,14 +843,14 @@ TEST(CaptureEntry, AFailedProbeReturnsAtOnceAndAcquiresNothing)
     m.allocate_work_buffers();
     install_sprite(12, 4, 4, [](std::uint16_t, std::uint16_t) { return std::uint8_t{0x22}; });
     set_video_mode(0x13);
-    set_border_colour(0x37);
+    set_border_colour(menu_border_colour);
     mouse_reset();
     mouse_show();
     app.click_latch = 1;
     QuickDigitiser never_used;
     enter_capture_mode();  // nothing plugged in: the port floats at 0xFF
     EXPECT_EQ(app.frame_ready, 0);
-    EXPECT_EQ(m->vga.border(), 0x37);
+    EXPECT_EQ(m->vga.border(), menu_border_colour);
     EXPECT_EQ(m->mouse.show_counter(), -1) << "the pointer is left hidden for the menu";
     EXPECT_EQ(peek8(graphics_screen, 0), 1);
     EXPECT_EQ(peek8(graphics_screen, 73 * 320 + 77), 0x22);

@@ -118,7 +118,7 @@ TEST(MenuEntry, FirstAppearanceShowsSingleSelectedAndBothOptionsOff)
     ScriptedInput input(*m, {stop_at(5)});
     const Outcome o = run_scenario(m, [] { menu_entry(); });
     ASSERT_EQ(o.what, "stop");
-    EXPECT_EQ(m->vga.border(), 0x37);
+    EXPECT_EQ(m->vga.border(), 0x37);  // by value: the PC's menu border, grey 95
     EXPECT_EQ(box_at(box_x, single_y), 1);
     EXPECT_EQ(box_at(box_x, sequence_y), 0);
     EXPECT_EQ(box_at(box_x, rgb_y), -1);

@@ -309,8 +309,8 @@ TEST_F(NameFieldTest, FullFieldAlternatesTheLastCharacterInvertedAndPlain)
     std::vector<std::vector<std::uint8_t>> pictures;
     std::uint64_t last_blink = 0;
     auto watch = [&] {
-        if (name_field.length == 8 && name_field.next_blink != last_blink) {
-            last_blink = name_field.next_blink;
+        if (name_field.length == 8 && name_field.next_blink_tick != last_blink) {
+            last_blink = name_field.next_blink_tick;
             pictures.push_back(cell(7, 1));
         }
     };
@@ -343,10 +343,10 @@ TEST_F(NameFieldTest, BackspaceInAFullFieldWaitsForTheNextCursorChange)
         full |= name_field.length == 8;
         if (full && !erased && name_field.length == 7) {
             erased = true;
-            blink_at_erase = name_field.next_blink;
+            blink_at_erase = name_field.next_blink_tick;
             after_erase = cell(7, 1);
         }
-        if (erased && after_change.empty() && name_field.next_blink != blink_at_erase)
+        if (erased && after_change.empty() && name_field.next_blink_tick != blink_at_erase)
             after_change = cell(7, 1);
     };
     std::vector<TimedKey> keys = typed(text_keys("abcdefgh"));
@@ -364,10 +364,10 @@ TEST_F(NameFieldTest, BlinkRhythmRunsOnAcrossCalls)
 {
     EXPECT_EQ(run(typed({chr('a'), chr('b'), chr('c'), enter})), "ABC");
     const NameField after = name_field;
-    EXPECT_NE(after.next_blink, 1);
+    EXPECT_NE(after.next_blink_tick, 1);
     // A second call typed at once: the first change waits for the rhythm of the first call.
     EXPECT_EQ(run({{m->now(), chr('x')}, {m->now(), enter}}), "X");
-    EXPECT_EQ(name_field.next_blink, after.next_blink);
+    EXPECT_EQ(name_field.next_blink_tick, after.next_blink_tick);
     EXPECT_EQ(name_field.blink_phase, after.blink_phase);
     EXPECT_EQ(name_field.text[2], 'C') << "only the first length bytes count";
 }
@@ -382,14 +382,15 @@ protected:
 TEST_F(NameFieldNearTheWrap, CursorChangesAtEveryPassUntilTheCountWraps)
 {
     std::vector<int> changes_in_tick(12, 0);
-    std::uint16_t last_blink = name_field.next_blink;
+    std::uint16_t last_blink = name_field.next_blink_tick;
     std::uint16_t last_phase = name_field.blink_phase;
     auto watch = [&] {
-        if (name_field.next_blink == last_blink && name_field.blink_phase == last_phase) return;
-        last_blink = name_field.next_blink;
+        if (name_field.next_blink_tick == last_blink && name_field.blink_phase == last_phase)
+            return;
+        last_blink = name_field.next_blink_tick;
         last_phase = name_field.blink_phase;
         // The count the change saw, as ticks after 65,530.
-        const auto t = static_cast<std::uint16_t>(name_field.next_blink - 3 - 65'530);
+        const auto t = static_cast<std::uint16_t>(name_field.next_blink_tick - 3 - 65'530);
         if (t < changes_in_tick.size()) ++changes_in_tick[t];
     };
     run({{clocks_from_ms(800), esc}}, 8, watch);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "gfx/sprites.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "support/arena.h"
@@ -140,7 +141,7 @@ TEST(StartUpReview, FirstMenuEntryFindsEveryFieldAtItsStartValue)
     EXPECT_EQ(arena.size, work_paragraphs);
     // The menu is up: graphics mode, its border, the pointer shown once, the ranges set.
     EXPECT_EQ(s.mode, 0x13);
-    EXPECT_EQ(s.border, 0x37);
+    EXPECT_EQ(s.border, menu_border_colour);
     EXPECT_EQ(s.show_counter, 0);
     EXPECT_EQ(s.x_min, 1);
     EXPECT_EQ(s.x_max, 312);

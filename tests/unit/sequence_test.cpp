@@ -22,6 +22,7 @@
 #include "capture/live_view.h"
 #include "capture/sequence.h"
 #include "gfx/draw.h"
+#include "platform/keyboard.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -32,9 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint8_t scan_esc = 0x01, scan_space = 0x39, scan_enter = 0x1C;
-constexpr std::uint8_t scan_up = 0x48, scan_down = 0x50, scan_left = 0x4B, scan_right = 0x4D;
-constexpr std::uint8_t scan_kp_minus = 0x4A, scan_kp_plus = 0x4E, scan_minus = 0x0C;
+constexpr std::uint8_t scan_minus = 0x0C;  // the main row's minus: not a view key
 
 // A digitiser that answers the byte protocol at once: the status line flips at every read,
 // and capture n (counted from 0 since the device was made) reads raw n mod 64 everywhere.
@@ -268,7 +267,7 @@ TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
     EXPECT_EQ(sounds(), repeat("noise", 3) + std::vector<std::string>{"sweep"});
     EXPECT_EQ(app.seq_counter, 3);
     EXPECT_EQ(m->mouse.show_counter(), -1) << "the pointer is hidden for menu_entry";
-    EXPECT_EQ(m->vga.border(), 0x37);
+    EXPECT_EQ(m->vga.border(), menu_border_colour);
     EXPECT_TRUE(trouble.empty()) << trouble.front();
 }
 
@@ -326,7 +325,7 @@ TEST_F(SequenceFixture, PlainSequenceRunsTo999ThenShows1000AcquiresAndEnds)
     }
     EXPECT_EQ(sounds(), repeat("noise", 1001) + std::vector<std::string>{"sweep"});
     EXPECT_EQ(m->mouse.show_counter(), -1);
-    EXPECT_EQ(m->vga.border(), 0x37);
+    EXPECT_EQ(m->vga.border(), menu_border_colour);
 }
 
 TEST_F(SequenceFixture, ASecondSequenceStartsAgainAt000AndOverwrites)
@@ -418,11 +417,11 @@ TEST_F(SequenceFixture, PlainWaitingTakesOnlyCursorUpAndDown)
 {
     // view_x 33 and boost 1 throughout; down at 56 bumps and still redraws.
     const std::vector<KeyCase> cases = {
-        {scan_left, 20, 20, 33, 1, false, {}},     {scan_right, 20, 20, 33, 1, false, {}},
-        {scan_kp_minus, 20, 20, 33, 1, false, {}}, {scan_kp_plus, 20, 20, 33, 1, false, {}},
-        {scan_minus, 20, 20, 33, 1, false, {}},    {scan_up, 20, 19, 33, 1, true, {}},
-        {scan_down, 20, 21, 33, 1, true, {}},      {scan_up, 0, 0, 33, 1, false, {"bump"}},
-        {scan_down, 55, 56, 33, 1, true, {}},      {scan_down, 56, 56, 33, 1, true, {"bump"}},
+        {scan_left, 20, 20, 33, 1, false, {}},         {scan_right, 20, 20, 33, 1, false, {}},
+        {scan_keypad_minus, 20, 20, 33, 1, false, {}}, {scan_keypad_plus, 20, 20, 33, 1, false, {}},
+        {scan_minus, 20, 20, 33, 1, false, {}},        {scan_up, 20, 19, 33, 1, true, {}},
+        {scan_down, 20, 21, 33, 1, true, {}},          {scan_up, 0, 0, 33, 1, false, {"bump"}},
+        {scan_down, 55, 56, 33, 1, true, {}},          {scan_down, 56, 56, 33, 1, true, {"bump"}},
     };
     std::vector<KeyOutcome> out;
     [&] { RUN_OR_SKIP(out = run_keys(*this, cases, [] { run_sequence(); })); }();
@@ -445,10 +444,10 @@ TEST_F(SequenceFixture, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
     // Three go keys for the passes of the first set; then the key cases in the waiting state.
     const std::vector<KeyCase> cases = {
         {scan_space, 20, 20, 33, 1, true, {"noise"}},  // pass 1's go
-        {scan_space, 20, 20, 33, 1, true, {"noise"}}, {scan_space, 20, 20, 33, 1, true, {"noise"}},
-        {scan_up, 20, 20, 33, 1, false, {}},          {scan_down, 20, 20, 33, 1, false, {}},
-        {scan_left, 20, 20, 33, 1, false, {}},        {scan_right, 20, 20, 33, 1, false, {}},
-        {scan_kp_minus, 20, 20, 33, 1, false, {}},    {scan_kp_plus, 20, 20, 33, 1, false, {}},
+        {scan_space, 20, 20, 33, 1, true, {"noise"}},  {scan_space, 20, 20, 33, 1, true, {"noise"}},
+        {scan_up, 20, 20, 33, 1, false, {}},           {scan_down, 20, 20, 33, 1, false, {}},
+        {scan_left, 20, 20, 33, 1, false, {}},         {scan_right, 20, 20, 33, 1, false, {}},
+        {scan_keypad_minus, 20, 20, 33, 1, false, {}}, {scan_keypad_plus, 20, 20, 33, 1, false, {}},
     };
     std::vector<KeyOutcome> out;
     [&] { RUN_OR_SKIP(out = run_keys(*this, cases, [] { run_sequence(); })); }();
@@ -753,7 +752,7 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
             EXPECT_GT(text_pixels, 0) << c.typed;
         }
         if (!c.accepted) {
-            EXPECT_EQ(m->vga.border(), 0x37) << c.typed;
+            EXPECT_EQ(m->vga.border(), menu_border_colour) << c.typed;
         }
         EXPECT_EQ(m->mouse.show_counter(), -1) << "the prompt keeps the pointer hidden";
     }

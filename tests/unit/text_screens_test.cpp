@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/menu.h"
 #include "app/text_screens.h"
+#include "gfx/sprites.h"
 #include "menu_fixture.h"
 #include "scripted_input.h"
 
@@ -364,7 +365,7 @@ TEST(ShowHelp, OpenedByAClickStaysWhileHeldClosesOnANewPressAndTheMenuIgnoresTha
     EXPECT_EQ(seen[1].mode, 0x03) << "the button that opened it is still held";
     EXPECT_EQ(seen[2].mode, 0x03) << "released: help stays";
     EXPECT_EQ(seen[3].mode, 0x13) << "a new press closed it";
-    EXPECT_EQ(seen[3].border, 0x37);
+    EXPECT_EQ(seen[3].border, menu_border_colour);
     EXPECT_TRUE(seen[3].pointer_visible);
     EXPECT_EQ(seen[3].clicks, 1) << "the press that closed help does not open it again";
     EXPECT_TRUE(palette_back) << "the menu's colours are saved_palette";

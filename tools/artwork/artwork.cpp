@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "gfx/sprites.h"
+
 namespace art {
 namespace {
 
@@ -22,11 +24,10 @@ constexpr std::uint8_t box_red = 0x09;
 constexpr std::uint8_t box_green = 0x0A;
 constexpr std::uint8_t lcd = 0x0B;  // the counter's display
 constexpr std::uint8_t white = 0x0F;
-constexpr std::uint8_t light = 0x13;        // grey 243
-constexpr std::uint8_t face = 0x1F;         // grey 191
-constexpr std::uint8_t shadow = 0x2F;       // grey 127
-constexpr std::uint8_t menu_border = 0x37;  // grey 95: the overscan while the menu shows
-constexpr std::uint8_t dark = 0x3F;         // grey 63
+constexpr std::uint8_t light = 0x13;   // grey 243
+constexpr std::uint8_t face = 0x1F;    // grey 191
+constexpr std::uint8_t shadow = 0x2F;  // grey 127
+constexpr std::uint8_t dark = 0x3F;    // grey 63
 constexpr std::uint8_t ramp_first = 0x11, ramp_last = 0x4F;
 
 std::uint8_t ramp_grey(int i)
@@ -324,19 +325,22 @@ Canvas menu_picture()
     etched(m, 10, 41, 128, 121, "Capture");
     const Canvas off = box_sprite(false);
     const struct {
-        int y;
+        ScreenPlace place;
         std::string_view label;
-    } boxes[] = {{51, "Single"}, {67, "Sequence"}, {88, "RGB"}, {104, "Horizontal"}};
+    } boxes[] = {{single_box_place, "Single"},
+                 {sequence_box_place, "Sequence"},
+                 {rgb_box_place, "RGB"},
+                 {horizontal_box_place, "Horizontal"}};
     for (const auto& b : boxes) {
-        m.blit(off, 19, b.y);
-        m.text(35, b.y + 2, black, b.label);
+        m.blit(off, b.place.x, b.place.y);
+        m.text(35, b.place.y + 2, black, b.label);
     }
     m.hline(15, 123, 83, shadow);
     m.hline(16, 124, 84, white);
 
     // Saving (box at x 178 to 189, y 51 to 62).
     etched(m, 168, 41, 310, 71, "File");
-    m.blit(off, 178, 51);
+    m.blit(off, save_box_place.x, save_box_place.y);
     m.text(194, 53, black, "Save Picture");
 
     // The program's name, large, and a grey wedge of the live view's 63 greys.
@@ -353,7 +357,7 @@ Canvas menu_picture()
 
     // The capture bar (x 37 to 101, y 133 to 153), with the key that does the same below.
     camera_icon(m, 10, 137);
-    m.blit(capture_button(false), 37, 133);
+    m.blit(capture_button(false), capture_bar_place.x, capture_bar_place.y);
     m.text(69 - text_width("Space") / 2, 158, shadow, "Space");
 
     // The help box (x 19 to 30, y 176 to 187).
@@ -368,21 +372,22 @@ Canvas menu_picture()
 
 std::vector<Canvas> sprites()
 {
+    // In SpriteTable order; the comments name the entries of gfx/sprites.h.
     std::vector<Canvas> s;
-    s.push_back(box_sprite(false));              // 0 box off
-    s.push_back(box_sprite(true));               // 1 box on
+    s.push_back(box_sprite(false));              // sprite_box_off
+    s.push_back(box_sprite(true));               // sprite_box_on
     s.push_back(never_drawn());                  // 2
-    s.push_back(name_panel());                   // 3 at (129, 92)
-    s.push_back(counter_panel());                // 4 at (32, 24) and (59, 90)
+    s.push_back(name_panel());                   // sprite_name_panel
+    s.push_back(counter_panel());                // sprite_counter
     s.push_back(never_drawn());                  // 5
-    s.push_back(capture_button(true));           // 6 at (37, 133)
-    s.push_back(message(136, 58, "Save failed",  // 7 at (90, 120)
+    s.push_back(capture_button(true));           // sprite_capture_pressed
+    s.push_back(message(136, 58, "Save failed",  // sprite_save_failed
                         {"The picture", "could not be", "written."}));
-    s.push_back(pressed_close_box());                // 8 at (8, 3) and (133, 96)
-    s.push_back(filter_prompt(42, "RED filter"));    // 9 at (42, 45)
-    s.push_back(filter_prompt(32, "GREEN filter"));  // 10 at (32, 45)
-    s.push_back(filter_prompt(36, "BLUE filter"));   // 11 at (36, 45)
-    s.push_back(message(166, 58, "Digitiser",        // 12 at (77, 73)
+    s.push_back(pressed_close_box());                                  // sprite_close_pressed
+    s.push_back(filter_prompt(red_prompt_place.x, "RED filter"));      // sprite_red_prompt
+    s.push_back(filter_prompt(green_prompt_place.x, "GREEN filter"));  // sprite_green_prompt
+    s.push_back(filter_prompt(blue_prompt_place.x, "BLUE filter"));    // sprite_blue_prompt
+    s.push_back(message(166, 58, "Digitiser",                          // sprite_digitiser_message
                         {"The digitiser", "does not answer.", "Check its cable."}));
     return s;
 }
@@ -446,6 +451,11 @@ Canvas live_view()
     return c;
 }
 
+void blit_at(Canvas& c, const Canvas& sprite, ScreenPlace place)
+{
+    c.blit(sprite, place.x, place.y);
+}
+
 void draw_number(Canvas& c, int x, int y, std::string_view digits)
 {
     c.text(x, y, white, digits, 1);
@@ -461,24 +471,24 @@ Canvas contact_sheet()
 
     // The menu as it first shows: single selected.
     Canvas a = menu;
-    a.blit(s[0], 19, 67);
-    a.blit(s[1], 19, 51);
+    blit_at(a, s[sprite_box_off], sequence_box_place);
+    blit_at(a, s[sprite_box_on], single_box_place);
     screens.push_back(a);
 
     // Sequence, both options on, the capture bar pressed, the quit box pressed.
     Canvas b = menu;
-    b.blit(s[0], 19, 51);
-    b.blit(s[1], 19, 67);
-    b.blit(s[1], 19, 88);
-    b.blit(s[1], 19, 104);
-    b.blit(s[6], 37, 133);
-    b.blit(s[8], 8, 3);
+    blit_at(b, s[sprite_box_off], single_box_place);
+    blit_at(b, s[sprite_box_on], sequence_box_place);
+    blit_at(b, s[sprite_box_on], rgb_box_place);
+    blit_at(b, s[sprite_box_on], horizontal_box_place);
+    blit_at(b, s[sprite_capture_pressed], capture_bar_place);
+    blit_at(b, s[sprite_close_pressed], quit_close_place);
     screens.push_back(b);
 
     // Saving: the name panel with a typed name and the cursor in the next cell.
     Canvas d = a;
-    d.blit(s[1], 178, 51);
-    d.blit(s[3], 129, 92);
+    blit_at(d, s[sprite_box_on], save_box_place);
+    blit_at(d, s[sprite_name_panel], name_panel_place);
     d.fill(150, 118, 221, 125, white);
     d.text(150, 118, name_text, "CAT", 1);
     d.fill(177, 119, 184, 125, name_text);
@@ -486,53 +496,57 @@ Canvas contact_sheet()
 
     // The sequence prefix, cancelled.
     Canvas e = b;
-    e.blit(s[1], 178, 51);
-    e.blit(s[3], 129, 92);
+    blit_at(e, s[sprite_box_on], save_box_place);
+    blit_at(e, s[sprite_name_panel], name_panel_place);
     e.fill(165, 118, 209, 125, white);
     e.text(165, 118, name_text, "SHOT", 1);
-    e.blit(s[8], 133, 96);
+    blit_at(e, s[sprite_close_pressed], name_close_place);
     screens.push_back(e);
 
     // A plain sequence: the counter over the live view.
     Canvas f = live_view();
-    f.blit(s[4], 32, 24);
+    blit_at(f, s[sprite_counter], plain_counter_place);
     draw_number(f, 58, 46, "42");
     screens.push_back(f);
 
     // The same with a picture that could not be written, and the counter at 1000.
     Canvas g = live_view();
-    g.blit(s[4], 32, 24);
+    blit_at(g, s[sprite_counter], plain_counter_place);
     draw_number(g, 48, 46, "1000");
-    g.blit(s[7], 90, 120);
+    blit_at(g, s[sprite_save_failed], save_failed_place);
     screens.push_back(g);
 
     // The colour passes, the colour sequence's counter on the first.
     const struct {
         std::uint8_t colour;
-        int sprite, x;
-    } passes[] = {{box_red, 9, 42}, {box_green, 10, 32}, {box_blue, 11, 36}};
+        int sprite;
+        ScreenPlace place;
+    } passes[] = {{box_red, sprite_red_prompt, red_prompt_place},
+                  {box_green, sprite_green_prompt, green_prompt_place},
+                  {box_blue, sprite_blue_prompt, blue_prompt_place}};
     bool first = true;
     for (const auto& p : passes) {
         Canvas h = live_view();
         if (first) {
-            h.blit(s[4], 59, 90);
+            blit_at(h, s[sprite_counter], colour_counter_place);
             draw_number(h, 78, 112, "999");
         }
         first = false;
         h.fill(25, 24, 158, 72, p.colour);
-        h.blit(s[p.sprite], p.x, 45);
+        blit_at(h, s[p.sprite], p.place);
         screens.push_back(h);
     }
 
     // The digitiser does not answer.
     Canvas k(320, 200, error_screen);
-    k.blit(s[12], 77, 73);
+    blit_at(k, s[sprite_digitiser_message], digitiser_message_place);
     screens.push_back(k);
 
     // Three columns with a gap of 4 in the menu border's grey.
     const int columns = 3, gap = 4;
     const int rows = (static_cast<int>(screens.size()) + columns - 1) / columns;
-    Canvas sheet(columns * 320 + (columns + 1) * gap, rows * 200 + (rows + 1) * gap, menu_border);
+    Canvas sheet(columns * 320 + (columns + 1) * gap, rows * 200 + (rows + 1) * gap,
+                 menu_border_colour);
     for (int i = 0; i < static_cast<int>(screens.size()); ++i)
         sheet.blit(screens[i], gap + (i % columns) * (320 + gap),
                    gap + (i / columns) * (200 + gap));
