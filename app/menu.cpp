@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // True when the key started a command. Shift, Ctrl and Alt make no difference: only the
 // scan code counts.
 bool run_menu_key(std::uint8_t scan_code)

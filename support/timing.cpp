@@ -11,7 +11,7 @@ std::uint32_t random_seed = 1;
 
 namespace {
 constexpr std::uint32_t clocks_per_ms = pit_input_hz / 1000;  // 1,193
-constexpr std::uint32_t count_period = 0x8000;  // the delay's cycle length
+constexpr std::uint32_t count_period = 0x8000;                // the delay's cycle length
 constexpr std::uint32_t random_multiplier = 0x278DDE6D;
 }  // namespace
 

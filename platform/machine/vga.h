@@ -11,7 +11,8 @@ struct Rgb6 {
     std::uint8_t r = 0, g = 0, b = 0;  // 0..63
 };
 
-constexpr std::uint64_t retrace_period_clocks_x1000 = pit_input_hz * 1000ull / 70;  // 17,045.457 clocks
+constexpr std::uint64_t retrace_period_clocks_x1000 =
+    pit_input_hz * 1000ull / 70;                     // 17,045.457 clocks
 constexpr std::uint64_t retrace_active_clocks = 76;  // two scan lines of the 70 Hz mode
 
 // Attribute controller defaults in text mode: colour 0..15 -> DAC entry.
