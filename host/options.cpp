@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/devices/camera.h"
 #include "platform/machine/dos_memory.h"
 
 namespace {
@@ -22,16 +23,6 @@ bool parse_number(const char* text, long min, long max, long& out)
     return true;
 }
 
-bool valid_source(const std::string& s)
-{
-    if (s == "pattern" || s == "none") return true;
-    auto has_arg = [&](const char* prefix) {
-        const std::string p = prefix;
-        return s.rfind(p, 0) == 0 && s.size() > p.size();
-    };
-    return has_arg("image:") || has_arg("y4m:");
-}
-
 }  // namespace
 
 const char* usage_text()
@@ -39,8 +30,10 @@ const char* usage_text()
     return "Usage: frameget [OPTION]...\n"
            "Still capture from a video digitiser, on an emulated PC.\n"
            "\n"
-           "  -s, --source=SPEC        camera: pattern (default) | image:FILE | y4m:FILE | y4m:- | "
+           "  -s, --source=SPEC        camera: pattern (default) | auto | image:FILE | y4m:FILE |\n"
+           "                           y4m:- | video:DEVICE|FILE|URL | a bare FILE or DEVICE | "
            "none\n"
+           "      --list-sources       the capture devices and the other sources, then exit\n"
            "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
            "      --data-dir=DIR       where FRAMEGET.MNU and FRAMEGET.GLB are found when the\n"
            "                           current directory lacks them (default: the installed data "
@@ -77,7 +70,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_scale,
         o_smooth,
         o_full,
-        o_mute
+        o_mute,
+        o_list_sources
     };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
@@ -92,6 +86,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"smooth", no_argument, nullptr, o_smooth},
         {"fullscreen", no_argument, nullptr, o_full},
         {"mute", no_argument, nullptr, o_mute},
+        {"list-sources", no_argument, nullptr, o_list_sources},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -110,10 +105,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         const char* arg = optarg;
         long n = 0;
         switch (c) {
-        case 's':
-            if (!valid_source(arg)) return bad(std::string("unknown source '") + arg + "'");
+        case 's': {
+            const std::string why = source_form_error(arg);
+            if (!why.empty()) return bad(why);
             o.source = arg;
             break;
+        }
         case 'f': {
             const std::string f = arg;
             if (f != "none" && f != "red" && f != "green" && f != "blue")
@@ -155,6 +152,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         case o_mute:
             o.mute = true;
             break;
+        case o_list_sources:
+            o.list_sources = true;
+            break;
         case 'h':
             o.help = true;
             break;
@@ -168,7 +168,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         }
     }
     if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
-    if (o.headless && o.script.empty() && !o.help && !o.version)
+    if (o.headless && o.script.empty() && !o.help && !o.version && !o.list_sources)
         return bad("--headless needs --script");
     return o;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 struct Options {
-    std::string source = "pattern";  // pattern | image:FILE | y4m:FILE | y4m:- | none
+    std::string source = "pattern";  // a form resolve_source takes, or none
     std::string filter = "none";     // none | red | green | blue
     std::string data_dir;            // empty: the default data folder
     std::optional<std::uint16_t> free_memory;
@@ -19,6 +19,7 @@ struct Options {
     bool mute = false;
     bool help = false;
     bool version = false;
+    bool list_sources = false;
 };
 
 // Exit statuses of the host itself; the program's own codes pass through.

@@ -10,11 +10,13 @@
 #include "app/app_state.h"
 #include "host/audio/wav_writer.h"
 #include "host/headless.h"
+#include "host/list_sources.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "host/script.h"
 #include "host/terminal_screen.h"
 #include "platform/devices/camera.h"
+#include "platform/devices/capture_devices.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
@@ -86,6 +88,10 @@ int run_frameget(const Options& o, const char* argv0)
         std::printf("frameget %s\n", FRAMEGET_VERSION);
         return 0;
     }
+    if (o.list_sources) {
+        std::fputs(list_sources_text(list_capture_devices()).c_str(), stdout);
+        return 0;
+    }
 
     // A bad script line is a usage error, told before any source is opened (a live stream
     // may take seconds to deliver its first frame).
@@ -112,7 +118,14 @@ int run_frameget(const Options& o, const char* argv0)
     std::unique_ptr<Camera> camera;
     if (o.source != "none") {
         try {
-            camera = open_camera(o.source);
+            const ResolvedSource source = resolve_source(o.source);
+            if (!source.chosen.empty())
+                std::fprintf(stderr, "frameget: camera: %s\n", source.chosen.c_str());
+            camera = open_camera(source.source);
+        } catch (const UnknownSourceError& e) {
+            std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
+                         o.source.c_str(), e.what());
+            return exit_bad_usage;
         } catch (const CameraError& e) {
             std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
                          printable(o.source).c_str(), printable(e.what()).c_str());
@@ -193,6 +206,7 @@ int run_frameget(const Options& o, const char* argv0)
     }
     machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
+    if (camera) camera->stop();
 #ifdef FRAMEGET_HAVE_WINDOW
     if (window) window->close();
 #endif

@@ -1,7 +1,15 @@
 // platform/devices/camera.cpp — choosing a camera by its source name, and the filter names.
 #include "platform/devices/camera.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
 #include "platform/devices/camera_sources.h"
+#include "platform/devices/capture_devices.h"
 #include "platform/machine/printable.h"
 
 // Changed on purpose: a reason quoting the input (a Y4M header) once reached the terminal raw.
@@ -17,22 +25,96 @@ bool starts_with(const std::string& s, const char* prefix, std::string& rest)
     return true;
 }
 
+// A file by its first bytes: a picture the image: camera reads, a YUV4MPEG2 stream, or
+// (anything else) a video for ffmpeg.
+const char* prefix_by_content(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[9] = {};
+    in.read(head, sizeof head);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    const std::string h(head, got);
+    if (h.rfind("YUV4MPEG2", 0) == 0) return "y4m:";
+    if (h.rfind("\x89PNG", 0) == 0 || h.rfind("\xff\xd8\xff", 0) == 0 || h.rfind("BM", 0) == 0)
+        return "image:";
+    if (got >= 3 && h[0] == 'P' && h[1] >= '1' && h[1] <= '6' &&
+        (h[2] == ' ' || h[2] == '\n' || h[2] == '\r' || h[2] == '\t'))
+        return "image:";
+    return "video:";
+}
+
 }  // namespace
+
+const char* source_forms()
+{
+    return "pattern, auto, image:FILE, y4m:FILE, y4m:-, video:DEVICE|FILE|URL, "
+           "a bare FILE, DEVICE or URL, none";
+}
+
+std::string source_form_error(const std::string& source)
+{
+    struct Needs {
+        const char* prefix;
+        const char* what;
+    };
+    for (const Needs n : {Needs{"image:", "a picture file, as in image:photo.jpg"},
+                          Needs{"y4m:", "a file name or -, as in y4m:clip.y4m"},
+                          Needs{"video:", "a device, a video file or a URL, as in "
+                                          "video:/dev/video0"}}) {
+        if (source == n.prefix)
+            return std::string(n.prefix) + " needs " + n.what + " (sources: " + source_forms() +
+                   ")";
+    }
+    if (source.empty()) return std::string("an empty source (sources: ") + source_forms() + ")";
+    return "";
+}
+
+ResolvedSource resolve_source(const std::string& spec)
+{
+    for (const char* known : {"image:", "y4m:", "video:"})
+        if (spec.rfind(known, 0) == 0) return {spec, ""};
+    if (spec == "pattern" || spec == "none") return {spec, ""};
+    if (spec == "auto") {
+        const auto devices = list_capture_devices();
+        if (devices.empty()) return {"pattern", "no capture device found: the built-in pattern"};
+        const auto& d = devices.front();
+        return {"video:" + d.path, "video:" + d.path + (d.name.empty() ? "" : " (" + d.name + ")")};
+    }
+    if (spec == "-") return {"y4m:-", "y4m:- (a YUV4MPEG2 stream on standard input)"};
+    auto taken = [&](const std::string& prefix) {
+        return ResolvedSource{prefix + spec, prefix + spec};
+    };
+    if (spec.find("://") != std::string::npos) return taken("video:");
+    struct stat st {};
+    if (::stat(spec.c_str(), &st) != 0) {
+        const int e = errno;
+        if (spec.rfind("/dev/video", 0) == 0)
+            throw CameraError("no such capture device (frameget --list-sources shows them)");
+        if (e == ENOENT)
+            throw UnknownSourceError(std::string("no file, device or URL of that name (sources: ") +
+                              source_forms() + ")");
+        throw CameraError(std::strerror(e));
+    }
+    if (S_ISCHR(st.st_mode)) return taken("video:");
+    if (S_ISDIR(st.st_mode)) throw CameraError("a folder, not a picture or a video");
+    return taken(prefix_by_content(spec));
+}
 
 std::unique_ptr<Camera> open_camera(const std::string& source)
 {
     std::string rest;
     if (source == "pattern") return make_pattern_camera();
-    if (starts_with(source, "image:", rest)) {
-        if (rest.empty()) throw CameraError("image: needs a file name");
-        return make_image_camera(rest);
-    }
-    if (starts_with(source, "y4m:", rest)) {
-        if (rest.empty()) throw CameraError("y4m: needs a file name or -");
-        return make_y4m_camera(rest);
-    }
-    throw CameraError("unknown source '" + source +
-                      "' (pattern, image:FILE, y4m:FILE, y4m:- or none)");
+    const std::string form = source_form_error(source);
+    if (!form.empty()) throw CameraError(form);
+    if (starts_with(source, "image:", rest)) return make_image_camera(rest);
+    if (starts_with(source, "y4m:", rest)) return make_y4m_camera(rest);
+    if (starts_with(source, "video:", rest)) return make_video_camera(rest);
+    throw CameraError("unknown source '" + source + "' (sources: " + source_forms() + ")");
+}
+
+void camera_notice(const std::string& line)
+{
+    std::fprintf(stderr, "frameget: %s\n", line.c_str());
 }
 
 bool parse_filter(const std::string& name, Filter& out)

@@ -18,6 +18,9 @@ public:
     // The newest picture at machine time `clock` (timer input clocks), through `filter`,
     // centre-cropped to a square and area-scaled to 256 x 256.
     virtual void grab(std::uint64_t clock, Filter filter, CameraFrame& out) = 0;
+    // Ends whatever helper program feeds the camera (and reaps it); later grabs show the last
+    // frame. Safe to call more than once; the destructor calls it too.
+    virtual void stop() {}
 };
 
 // A camera that cannot be opened or parsed; what() is a one-line reason, with any control
@@ -26,12 +29,39 @@ struct CameraError : std::runtime_error {
     explicit CameraError(const std::string& why);
 };
 
-// source: pattern | image:FILE | y4m:FILE | y4m:- ; throws CameraError.
-// "none" is not a camera: the caller plugs nothing in.
+// A bare source that is no known form and names no file, device or URL: a usage error.
+struct UnknownSourceError : CameraError {
+    using CameraError::CameraError;
+};
+
+// source: pattern | image:FILE | y4m:FILE | y4m:- | video:INPUT ; throws CameraError.
+// "none" is not a camera: the caller plugs nothing in. Bare forms and "auto" go through
+// resolve_source first.
 // A y4m regular file is a recording played at its frame rate in machine time, its last
 // frame kept at the end (the same run sees the same frames); a pipe, FIFO or standard input
 // is live: read on its own thread, a grab takes the newest complete frame.
 std::unique_ptr<Camera> open_camera(const std::string& source);
+
+// The forms a source takes, for messages: "pattern, auto, image:FILE, ...".
+const char* source_forms();
+
+// What is wrong with the form of a source, told without looking at any file: empty when it
+// is a known form or may be a bare file, device or URL.
+std::string source_form_error(const std::string& source);
+
+// The source a user's spec stands for: a known form as it is; "auto" the first capture
+// device, else the pattern; a bare SOURCE by what it is (a capture device or a video file
+// video:, a picture image:, a YUV4MPEG2 file y4m:, "-" y4m:-, a URL video:). `chosen` says
+// what was taken, for the terminal, when the spec did not say it. Throws UnknownSourceError
+// when a bare SOURCE names nothing that exists, CameraError when it cannot be looked at.
+struct ResolvedSource {
+    std::string source;
+    std::string chosen;
+};
+ResolvedSource resolve_source(const std::string& spec);
+
+// One line on the terminal from a camera at run time ("frameget: " before it).
+void camera_notice(const std::string& line);
 
 bool parse_filter(const std::string& name, Filter& out);
 

@@ -8,3 +8,18 @@
 std::unique_ptr<Camera> make_pattern_camera();
 std::unique_ptr<Camera> make_image_camera(const std::string& path);  // throws CameraError
 std::unique_ptr<Camera> make_y4m_camera(const std::string& path);    // "-" is standard input
+// input: a capture device, a video file or a URL, through ffmpeg; throws CameraError.
+std::unique_ptr<Camera> make_video_camera(const std::string& input);
+
+// A YUV4MPEG2 stream that can say when it has ended (its last frame stays).
+class Y4mStream : public Camera {
+public:
+    virtual bool ended() const = 0;
+};
+
+// by_kind: a regular file is a recording, anything else live. on_demand: a recording even on
+// a pipe, read frame by frame as machine time needs them. live: the newest frame wins.
+enum class Y4mPace { by_kind, on_demand, live };
+
+// As open_y4m_camera, with the pace chosen by the caller.
+std::unique_ptr<Y4mStream> open_y4m_stream(int fd, const std::string& name, Y4mPace pace);

@@ -4,7 +4,9 @@
 // shows the frame of its time and the last frame stays once the file ends, so a run with
 // the same file and script always sees the same pictures. A pipe or FIFO is live: a thread
 // reads it as fast as it comes and a grab takes the newest complete frame; when the stream
-// ends or breaks off, the last complete frame stays.
+// ends or breaks off, the last complete frame stays. A pipe from a program that decodes a
+// recording (the video: camera's ffmpeg) is read on demand instead, frame by frame as
+// machine time reaches each, so it plays as a file does.
 //
 // 8-bit 4:2:0 (any chroma siting), 4:2:2, 4:4:4 and mono; studio range unless the header
 // says XCOLORRANGE=FULL; colour through BT.601.
@@ -110,7 +112,9 @@ Y4mFormat parse_header(const std::string& line, const std::string& name)
             else if (val == "mono")
                 f.chroma = Chroma::mono;
             else
-                throw bad("unsupported colour space " + tok);
+                throw bad("unsupported colour space " + tok +
+                          " (supported: C420jpeg, C420paldv, C420mpeg2, C420, C422, C444, "
+                          "Cmono; ffmpeg gives one with -pix_fmt yuv420p)");
             break;
         case 'X':
             if (val == "COLORRANGE=FULL") f.full_range = true;
@@ -208,19 +212,23 @@ void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, Came
 }
 
 // Buffered reads from a descriptor that a second descriptor (a wake pipe) can interrupt;
-// an optional deadline bounds each wait. Without a wake pipe it reads a file, and seeks.
+// an optional deadline bounds each wait. A file can also seek.
 class StreamReader {
 public:
-    StreamReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), buf_(1 << 16)
+    StreamReader(int fd, int wake_fd, bool seekable)
+        : fd_(fd), wake_fd_(wake_fd), seekable_(seekable), buf_(1 << 16)
     {
-        if (seekable()) {
+        if (seekable_) {
             const off_t at = ::lseek(fd_, 0, SEEK_CUR);  // a file need not start at its offset 0
             base_ = at > 0 ? std::uint64_t(at) : 0;
         }
+        start_ = base_;
     }
 
     void set_deadline(std::optional<std::chrono::steady_clock::time_point> d) { deadline_ = d; }
     bool timed_out() const { return timed_out_; }
+    // True until the first byte has been read.
+    bool nothing_read() const { return base_ + end_ == start_; }
 
     // A line without its '\n'; nothing at the end of the stream or past max_line bytes.
     std::optional<std::string> line()
@@ -275,7 +283,7 @@ public:
     }
 
 private:
-    bool seekable() const { return wake_fd_ < 0; }
+    bool seekable() const { return seekable_; }
 
     bool fill()
     {
@@ -306,7 +314,9 @@ private:
     }
 
     int fd_, wake_fd_;
+    bool seekable_;
     std::vector<std::uint8_t> buf_;
+    std::uint64_t start_ = 0;  // the stream offset at which reading began
     std::size_t pos_ = 0, end_ = 0;
     std::uint64_t base_ = 0;  // the stream offset of buf_[0]
     std::optional<std::chrono::steady_clock::time_point> deadline_;
@@ -336,27 +346,33 @@ struct Descriptors {
     }
 };
 
-class Y4mCamera final : public Camera {
+class Y4mCamera final : public Y4mStream {
 public:
-    Y4mCamera(int fd, const std::string& name)
+    Y4mCamera(int fd, const std::string& name, Y4mPace pace)
     {
         fds_.fd = fd;
         struct stat st {};
-        live_ = !(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+        const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        live_ = pace == Y4mPace::live || (pace == Y4mPace::by_kind && !file);
         if (live_) {
             int p[2];
             if (::pipe(p) != 0) throw stream_error(name, std::strerror(errno));
             fds_.wake_read = p[0];
             fds_.wake_write = p[1];
         }
-        reader_.emplace(fds_.fd, fds_.wake_read);
-        if (live_)
+        reader_.emplace(fds_.fd, fds_.wake_read, file);
+        seekable_ = file;
+        if (!file)
             reader_->set_deadline(std::chrono::steady_clock::now() +
                                   std::chrono::milliseconds(first_frame_timeout_ms));
 
         const auto header = reader_->line();
         if (!header) {
             if (reader_->timed_out()) throw stream_error(name, "no data within 15 s");
+            if (reader_->nothing_read() && !file)
+                throw stream_error(name, "the stream ended before a YUV4MPEG2 header; the "
+                                         "program feeding the pipe may have failed");
+            if (reader_->nothing_read()) throw stream_error(name, "the file is empty");
             throw stream_error(name, "not a YUV4MPEG2 stream (no header line)");
         }
         format_ = parse_header(*header, name);
@@ -378,6 +394,8 @@ public:
             thread_.join();
         }
     }
+
+    bool ended() const override { return ended_.load(); }
 
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
@@ -404,7 +422,8 @@ private:
         auto latest = std::const_pointer_cast<std::vector<std::uint8_t>>(newest_);
         while (shown_ < wanted) {
             const std::uint64_t at = reader_->tell();
-            const bool pass = shown_ + 1 < wanted;
+            // A pipe cannot seek back, so every frame of it is read whole.
+            const bool pass = seekable_ && shown_ + 1 < wanted;
             if (!read_frame(*reader_, format_, pass ? nullptr : next.data())) {
                 ended_ = true;
                 break;
@@ -427,7 +446,10 @@ private:
         for (;;) {
             if (!spare || spare.use_count() > 1)
                 spare = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
-            if (!read_frame(*reader_, format_, spare->data())) return;
+            if (!read_frame(*reader_, format_, spare->data())) {
+                ended_ = true;
+                return;
+            }
             const std::lock_guard lock(mutex_);
             std::shared_ptr<std::vector<std::uint8_t>> old =
                 std::const_pointer_cast<std::vector<std::uint8_t>>(newest_);
@@ -438,6 +460,7 @@ private:
 
     Descriptors fds_;
     bool live_ = false;
+    bool seekable_ = false;
     Y4mFormat format_;
     std::optional<StreamReader> reader_;
     std::mutex mutex_;
@@ -445,17 +468,22 @@ private:
     std::thread thread_;
     // Recording playback, on the grabbing thread only.
     std::uint64_t shown_ = 0;
-    bool ended_ = false;
+    std::atomic<bool> ended_{false};  // the stream has ended; set by whichever thread reads
 };
 
 }  // namespace
 
-std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name)
+std::unique_ptr<Y4mStream> open_y4m_stream(int fd, const std::string& name, Y4mPace pace)
 {
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) throw stream_error(name, std::strerror(errno));
     // The camera owns `own` from here: its members close it even when the constructor throws.
-    return std::make_unique<Y4mCamera>(own, name);
+    return std::make_unique<Y4mCamera>(own, name, pace);
+}
+
+std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name)
+{
+    return open_y4m_stream(fd, name, Y4mPace::by_kind);
 }
 
 std::unique_ptr<Camera> make_y4m_camera(const std::string& path)

@@ -684,6 +684,51 @@ TEST(LiveCamera, PipeThatIsNotAStreamIsRefused)
     }
 }
 
+// The reasons say what is wrong and what would work.
+TEST(LiveCamera, RefusalsSayWhatIsWrongAndWhatWorks)
+{
+    struct Case {
+        std::string bytes;
+        bool file;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"",
+         false,
+         {"the stream ended before a YUV4MPEG2 header",
+          "the program feeding the pipe may have failed"}},
+        {"", true, {"the file is empty"}},
+        {"YUV4MPEG2 W8 H8 C420p10\n",
+         false,
+         {"unsupported colour space C420p10", "C420jpeg", "Cmono", "-pix_fmt yuv420p"}},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        if (c.file) {
+            char name[] = "/tmp/camera_refusal_XXXXXX";
+            const int fd = ::mkstemp(name);
+            ASSERT_GE(fd, 0);
+            ::unlink(name);
+            try {
+                open_y4m_camera(fd, "");
+            } catch (const CameraError& e) {
+                why = e.what();
+            }
+            ::close(fd);
+        } else {
+            Pipe p;
+            p.put(c.bytes);
+            p.close_write();
+            try {
+                open_y4m_camera(p.r, "");
+            } catch (const CameraError& e) {
+                why = e.what();
+            }
+        }
+        for (const auto& part : c.says) EXPECT_NE(why.find(part), std::string::npos) << why;
+    }
+}
+
 TEST(LiveCamera, StandardInputIsTheDashSource)
 {
     const Y4m v{16, 16, "444"};

@@ -1,0 +1,93 @@
+// platform/devices/capture_devices.cpp — reading the video4linux class and asking each node.
+#include "platform/devices/capture_devices.h"
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The first line of a small sysfs file, trimmed; empty when it cannot be read.
+std::string first_line(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    if (line.size() > 200) line.resize(200);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    std::string clean;
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean.push_back(c);
+    return clean;
+}
+
+// The number in "videoN", or -1.
+long node_number(const std::string& entry)
+{
+    if (entry.rfind("video", 0) != 0 || entry.size() == 5 || entry.size() > 12) return -1;
+    long n = 0;
+    for (std::size_t i = 5; i < entry.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(entry[i]))) return -1;
+        n = n * 10 + (entry[i] - '0');
+    }
+    return n;
+}
+
+// Whether an openable node says it captures video; a node that cannot be asked counts.
+bool captures_video(const std::string& node, bool& accessible)
+{
+    const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        accessible = errno != EACCES && errno != EPERM;
+        return true;
+    }
+    v4l2_capability caps{};
+    const bool asked = ::ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0;
+    const int why = errno;
+    ::close(fd);
+    if (!asked) return why != ENOTTY;  // ENOTTY: not a video4linux node at all
+    const std::uint32_t c =
+        (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+    return (c & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
+}  // namespace
+
+std::vector<CaptureDevice> list_capture_devices(const std::string& sys_root,
+                                                const std::string& dev_root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<long, CaptureDevice>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(sys_root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        const long n = node_number(entry);
+        if (n < 0) continue;
+        const std::string index = first_line(it->path() / "index");
+        if (!index.empty() && index != "0") continue;
+        CaptureDevice d;
+        d.path = (fs::path(dev_root) / entry).string();
+        d.name = first_line(it->path() / "name");
+        if (!captures_video(d.path, d.accessible)) continue;
+        found.emplace_back(n, d);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CaptureDevice> out;
+    for (auto& f : found) out.push_back(std::move(f.second));
+    return out;
+}
+
+bool is_character_device(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}

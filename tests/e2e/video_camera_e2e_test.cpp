@@ -1,0 +1,444 @@
+// The video: camera end to end: frameget starts ffmpeg on clips ffmpeg made from its own
+// test card, plays them headless against machine time, and tells each failure in one line.
+// No capture device exists here; the device path is tried with /dev/null and a stand-in
+// ffmpeg.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_frameget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have_ffmpeg()
+{
+    return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
+}
+
+// A clip of ffmpeg's moving test card: 320 x 240, 25 frames a second, 3 seconds.
+fs::path make_clip(const ScratchDir& dir, const std::string& name, const std::string& codec)
+{
+    const fs::path out = dir / name;
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                            "testsrc=size=320x240:rate=25:duration=3 -pix_fmt yuv420p " +
+                            codec + " '" + out.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+}
+
+struct Grey {
+    int width = 0, height = 0;
+    std::vector<int> levels;
+};
+
+// A screenshot's grey levels, read through netpbm.
+Grey read_screenshot(const fs::path& png)
+{
+    Grey g;
+    const fs::path ppm = png.string() + ".ppm";
+    const std::string cmd = "pngtopnm '" + png.string() + "' > '" + ppm.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return g;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> g.width >> g.height >> maxval;
+    in.get();
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (magic != "P6" || bytes.size() != 3u * g.width * g.height) return Grey{};
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+        g.levels.push_back((static_cast<unsigned char>(bytes[i]) +
+                            static_cast<unsigned char>(bytes[i + 1]) +
+                            static_cast<unsigned char>(bytes[i + 2])) /
+                           3);
+    return g;
+}
+
+double mean_difference(const Grey& a, const Grey& b)
+{
+    if (a.levels.size() != b.levels.size() || a.levels.empty()) return 1e9;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.levels.size(); ++i) sum += std::abs(a.levels[i] - b.levels[i]);
+    return sum / static_cast<double>(a.levels.size());
+}
+
+// Into capture at 0.5 s (a first frame), a second capture at 2.5 s, then a save as CLIP.PCX.
+const char* capture_script = "wait 500ms\nkey space\nwait 300ms\nscreenshot early.png\n"
+                             "wait 1700ms\nkey space\nwait 300ms\nscreenshot late.png\n"
+                             "key esc\nwait 500ms\nclick left 183 56\nwait 200ms\ntype CLIP\n"
+                             "key enter\nwait 1s\nkey esc\nwait 2s\n";
+
+// A frameget started in the background with its own PATH; stdout and stderr to files.
+struct Background {
+    pid_t pid = -1;
+    fs::path err;
+};
+
+Background start_frameget(const ScratchDir& dir, const std::vector<std::string>& args,
+                          const std::string& path_env)
+{
+    Background b;
+    b.err = dir / ".bg_stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        const int err = ::open(b.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        ::setenv("PATH", path_env.c_str(), 1);
+        std::vector<std::string> copy = args;
+        std::string binary = FRAMEGET_BINARY;
+        std::vector<char*> argv{binary.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    b.pid = pid;
+    return b;
+}
+
+int wait_status(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+FramegetRun run_with_path(const ScratchDir& dir, const std::vector<std::string>& args,
+                          const std::string& path_env)
+{
+    FramegetRun run;
+    const Background b = start_frameget(dir, args, path_env);
+    run.status = wait_status(b.pid);
+    run.stderr_text = read_file(b.err);
+    return run;
+}
+
+std::vector<std::string> headless_args(const std::string& source)
+{
+    return {"--headless", "--script", "script.txt", std::string("--data-dir=") + FRAMEGET_DATA_DIR,
+            "-s",         source};
+}
+
+// The processes whose parent is `parent`, and whether a process still runs (not a zombie).
+std::vector<pid_t> children_of(pid_t parent)
+{
+    std::vector<pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+bool runs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool eventually(const std::function<bool()>& ok, int ms = 5000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ok()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ok();
+}
+
+// A folder holding a stand-in "ffmpeg": a shell script with the given body.
+std::string fake_ffmpeg_path(const ScratchDir& dir, const std::string& body)
+{
+    const fs::path bin = dir / "fakebin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n" << body;
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    return bin.string();
+}
+
+std::string one_frame_y4m()
+{
+    return "YUV4MPEG2 W4 H4 F25:1 Cmono\nFRAME\n" + std::string(16, '\x80');
+}
+
+}  // namespace
+
+TEST(VideoCameraE2e, ClipsPlayHeadlessToTheSameBytesEveryTime)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    struct Clip {
+        const char* name;
+        const char* codec;
+    };
+    for (const Clip c : {Clip{"card.mp4", "-c:v mpeg4 -q:v 3"}, Clip{"card.mkv", "-c:v ffv1"}}) {
+        ScratchDir clips;
+        const fs::path clip = make_clip(clips, c.name, c.codec);
+        std::string bytes[2][3];
+        for (auto& run_bytes : bytes) {
+            ScratchDir dir;
+            std::ofstream(dir / "script.txt") << capture_script;
+            const FramegetRun run = run_frameget(dir, headless_args("video:" + clip.string()));
+            ASSERT_EQ(run.status, 0) << c.name << ": " << run.stderr_text;
+            EXPECT_EQ(run.stderr_text, "") << c.name << ": nothing from ffmpeg, no Broken pipe";
+            run_bytes[0] = read_file(dir / "CLIP.PCX");
+            run_bytes[1] = read_file(dir / "early.png");
+            run_bytes[2] = read_file(dir / "late.png");
+            ASSERT_FALSE(run_bytes[0].empty()) << c.name;
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(bytes[0][i] == bytes[1][i]) << c.name << " " << i;
+        EXPECT_FALSE(bytes[0][1] == bytes[0][2]) << c.name << ": the card moves in 2 s";
+    }
+}
+
+// The same clip through the camera's own reader of a YUV4MPEG2 file shows the same frames at
+// the same machine times; ffmpeg's scaling differs a little from ours.
+TEST(VideoCameraE2e, CaptureIsCloseToTheSameFrameThroughY4m)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    ScratchDir clips;
+    const fs::path clip = make_clip(clips, "card.mkv", "-c:v ffv1");
+    const fs::path y4m = clips / "card.y4m";
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -i '" + clip.string() +
+                            "' -pix_fmt yuv420p '" + y4m.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    Grey shots[2][2];
+    const std::string sources[2] = {"video:" + clip.string(), "y4m:" + y4m.string()};
+    for (int s = 0; s < 2; ++s) {
+        ScratchDir dir;
+        std::ofstream(dir / "script.txt") << capture_script;
+        const FramegetRun run = run_frameget(dir, headless_args(sources[s]));
+        ASSERT_EQ(run.status, 0) << sources[s] << ": " << run.stderr_text;
+        shots[s][0] = read_screenshot(dir / "early.png");
+        shots[s][1] = read_screenshot(dir / "late.png");
+        ASSERT_EQ(shots[s][0].width, 320) << sources[s];
+    }
+    for (int t = 0; t < 2; ++t) EXPECT_LT(mean_difference(shots[0][t], shots[1][t]), 0.5) << t;
+    // And the measure can tell frames apart: the early and late frames differ by far more.
+    EXPECT_GT(mean_difference(shots[1][0], shots[1][1]), 2.0);
+}
+
+TEST(VideoCameraE2e, SourcesThatCannotBeOpenedSayWhyInOneLine)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    ScratchDir files;
+    std::ofstream(files / "notes.txt") << "not a video at all\n";
+    const std::string wav = (files / "tone.wav").string();
+    ASSERT_EQ(
+        std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=0.2 '" + wav + "'")
+                        .c_str()),
+        0);
+    const fs::path clip = make_clip(files, "card.mkv", "-c:v ffv1");
+    const fs::path empty_bin = files / "empty_bin";
+    fs::create_directories(empty_bin);
+    const std::string system_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    struct Case {
+        std::string source, path_env, want;
+        int status = 66;
+        const char* says = "cannot open source '";
+    };
+    const Case cases[] = {
+        {"video:" + (files / "missing.mp4").string(), system_path, "No such file or directory"},
+        {"video:" + (files / "notes.txt").string(), system_path, "not a video ffmpeg can read"},
+        {"video:" + wav, system_path, "it holds no video"},
+        {"video:" + files.path().string(), system_path, "a folder, not a video"},
+        {"video:" + clip.string(), empty_bin.string(),
+         "needs ffmpeg, which is not on PATH; install it (apt install ffmpeg)"},
+        {"video:/dev/null", system_path, "not a video capture device"},
+        {"video:/dev/video63", system_path, "no such capture device"},
+        {"video:http://127.0.0.1:9/clip.mp4", system_path, "Connection refused"},
+        // Bare sources: taken by what they are, or told what is missing.
+        {(files / "notes.txt").string(), system_path, "not a video ffmpeg can read"},
+        {(files / "photo.jpg").string(), system_path, "no file, device or URL of that name", 64,
+         "unknown source '"},
+        {"/dev/video63", system_path, "no such capture device"},
+        {"-", system_path,
+         "the stream ended before a YUV4MPEG2 header; the program feeding "
+         "the pipe may have failed"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::ofstream(dir / "script.txt") << "wait 1s\n";
+        const FramegetRun run = run_with_path(dir, headless_args(c.source), c.path_env);
+        EXPECT_EQ(run.status, c.status) << c.source << ": " << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find(c.says + c.source + "': "),
+                  std::string::npos)
+            << c.source << ": " << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find(c.want), std::string::npos)
+            << c.source << ": " << run.stderr_text;
+        // One line of ours, after at most the line saying how a bare source was taken.
+        const auto lines = std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n');
+        EXPECT_LE(lines, 2) << c.source << ": " << run.stderr_text;
+        EXPECT_EQ(run.stderr_text.find("["), std::string::npos) << "ffmpeg's own prefix";
+    }
+}
+
+// As root every file is readable, so the unreadable file is tried only as another user.
+TEST(VideoCameraE2e, UnreadableFileIsRefusedBeforeFfmpegRuns)
+{
+    ScratchDir dir;
+    const fs::path clip = dir / "locked.mp4";
+    std::ofstream(clip) << "anything";
+    fs::permissions(clip, fs::perms::none);
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::ofstream(dir / "script.txt") << "wait 1s\n";
+    const FramegetRun run = run_frameget(dir, headless_args("video:" + clip.string()));
+    EXPECT_EQ(run.status, 66);
+    EXPECT_NE(run.stderr_text.find("Permission denied"), std::string::npos) << run.stderr_text;
+}
+
+// A clip cut off halfway plays to its cut, then the digitiser keeps showing the last frame;
+// ffmpeg dying mid-stream is told once, and the run goes on.
+TEST(VideoCameraE2e, InputThatDiesMidStreamKeepsTheLastFrame)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    ScratchDir dir;
+    const fs::path clip = make_clip(dir, "card.mkv", "-c:v ffv1");
+    const auto full = fs::file_size(clip);
+    fs::resize_file(clip, full / 3);
+    std::ofstream(dir / "script.txt") << capture_script;
+    const FramegetRun cut = run_frameget(dir, headless_args("video:" + clip.string()));
+    EXPECT_EQ(cut.status, 0) << cut.stderr_text;
+    EXPECT_TRUE(fs::exists(dir / "CLIP.PCX"));
+    const Grey early = read_screenshot(dir / "early.png");
+    const Grey late = read_screenshot(dir / "late.png");
+    ASSERT_EQ(late.width, 320);
+    EXPECT_GT(mean_difference(early, late), 0.0) << "the cut comes after 0.5 s";
+
+    // A stand-in ffmpeg that sends one frame and fails.
+    const std::string bin = fake_ffmpeg_path(
+        dir,
+        "printf '" + std::string("YUV4MPEG2 W4 H4 F25:1 Cmono\\nFRAME\\n") +
+            "\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200\\200'\n"
+            "echo 'Error while decoding stream #0:0: the disk went away' >&2\nexit 1\n");
+    const std::string path_env = bin + ":/usr/bin:/bin";
+    const FramegetRun failed =
+        run_with_path(dir, headless_args("video:" + clip.string()), path_env);
+    EXPECT_EQ(failed.status, 0) << failed.stderr_text;
+    EXPECT_NE(failed.stderr_text.find("ffmpeg stopped (Error while decoding stream #0:0: the disk "
+                                      "went away); the digitiser shows the last frame"),
+              std::string::npos)
+        << failed.stderr_text;
+    EXPECT_EQ(std::count(failed.stderr_text.begin(), failed.stderr_text.end(), '\n'), 1)
+        << failed.stderr_text;
+}
+
+// However frameget ends, its ffmpeg ends with it.
+TEST(VideoCameraE2e, NoFfmpegOutlivesFrameget)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    const std::string system_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    // Killed while the real ffmpeg waits on a FIFO that nobody writes.
+    for (const int sig : {SIGKILL, SIGTERM, SIGINT, SIGSEGV}) {
+        ScratchDir dir;
+        const fs::path fifo = dir / "feed.mkv";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::ofstream(dir / "script.txt") << "wait 1s\n";
+        const Background b =
+            start_frameget(dir, headless_args("video:" + fifo.string()), system_path);
+        std::vector<pid_t> kids;
+        ASSERT_TRUE(eventually([&] {
+            kids = children_of(b.pid);
+            return !kids.empty();
+        })) << "ffmpeg started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(b.pid, sig);
+        wait_status(b.pid);
+        for (const pid_t k : kids)
+            EXPECT_TRUE(eventually([&] { return !runs(k); })) << "signal " << sig << ", pid " << k;
+    }
+    // A normal quit with a stand-in ffmpeg that would run for a minute after its one frame.
+    ScratchDir dir;
+    const std::string bin =
+        fake_ffmpeg_path(dir, "echo $$ > \"$(dirname \"$0\")/pid\"\nprintf 'YUV4MPEG2 W4 H4 F25:1 "
+                              "Cmono\\nFRAME\\n0123456789abcdef'\nexec sleep 60\n");
+    std::ofstream(dir / "script.txt") << "wait 500ms\nkey esc\nwait 2s\n";
+    const FramegetRun run =
+        run_with_path(dir, headless_args("video:/dev/null"), bin + ":" + system_path);
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    const std::string pid_text = read_file(fs::path(bin) / "pid");
+    ASSERT_FALSE(pid_text.empty());
+    const pid_t fake = static_cast<pid_t>(std::stol(pid_text));
+    EXPECT_FALSE(runs(fake)) << "frameget stopped its ffmpeg at quit";
+    EXPECT_EQ(run.stderr_text, "") << "an explicit video: source says nothing more";
+}
+
+// Options and listing: the forms are named when one is incomplete; --list-sources exits 0.
+TEST(VideoCameraE2e, IncompleteFormsAndTheListOfSources)
+{
+    ScratchDir dir;
+    for (const std::string form : {"image:", "y4m:", "video:"}) {
+        const FramegetRun run = run_frameget(dir, {"-s", form});
+        EXPECT_EQ(run.status, 64) << form;
+        EXPECT_NE(run.stderr_text.find(form + " needs "), std::string::npos) << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("video:DEVICE|FILE|URL"), std::string::npos)
+            << run.stderr_text;
+    }
+    const FramegetRun list = run_frameget(dir, {"--list-sources"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.stdout_text.find("pattern"), std::string::npos) << list.stdout_text;
+    EXPECT_NE(list.stdout_text.find("video:URL"), std::string::npos) << list.stdout_text;
+    EXPECT_EQ(list.stderr_text, "");
+}
+
+// Bare and automatic sources say on the terminal which camera they took.
+TEST(VideoCameraE2e, BareSourcesAndAutoSayWhichCameraWasChosen)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    ScratchDir dir;
+    const fs::path clip = make_clip(dir, "card.mkv", "-c:v ffv1");
+    std::ofstream(dir / "still.pgm") << "P5 2 2 255\n\x10\x20\x30\x40";
+    std::ofstream(dir / "card.y4m") << one_frame_y4m();
+    std::ofstream(dir / "script.txt") << "wait 500ms\nkey esc\nwait 2s\n";
+    struct Case {
+        std::string spec, chosen;
+    };
+    const bool devices =
+        fs::exists("/sys/class/video4linux") && !fs::is_empty("/sys/class/video4linux");
+    const Case cases[] = {
+        {"card.mkv", "frameget: camera: video:card.mkv\n"},
+        {"still.pgm", "frameget: camera: image:still.pgm\n"},
+        {"card.y4m", "frameget: camera: y4m:card.y4m\n"},
+        {"auto",
+         devices ? "" : "frameget: camera: no capture device found: the built-in pattern\n"},
+    };
+    for (const auto& c : cases) {
+        const FramegetRun run =
+            run_frameget(dir, {"--headless", "--script", "script.txt",
+                               std::string("--data-dir=") + FRAMEGET_DATA_DIR, "-s", c.spec});
+        EXPECT_EQ(run.status, 0) << c.spec << ": " << run.stderr_text;
+        if (!c.chosen.empty()) {
+            EXPECT_EQ(run.stderr_text, c.chosen) << c.spec;
+        }
+    }
+}
