@@ -92,7 +92,7 @@ ResolvedSource resolve_source(const std::string& spec)
             throw CameraError("no such capture device (frameget --list-sources shows them)");
         if (e == ENOENT)
             throw UnknownSourceError(std::string("no file, device or URL of that name (sources: ") +
-                              source_forms() + ")");
+                                     source_forms() + ")");
         throw CameraError(std::strerror(e));
     }
     if (S_ISCHR(st.st_mode)) return taken("video:");

@@ -291,8 +291,7 @@ TEST(VideoCameraE2e, SourcesThatCannotBeOpenedSayWhyInOneLine)
         std::ofstream(dir / "script.txt") << "wait 1s\n";
         const FramegetRun run = run_with_path(dir, headless_args(c.source), c.path_env);
         EXPECT_EQ(run.status, c.status) << c.source << ": " << run.stderr_text;
-        EXPECT_NE(run.stderr_text.find(c.says + c.source + "': "),
-                  std::string::npos)
+        EXPECT_NE(run.stderr_text.find(c.says + c.source + "': "), std::string::npos)
             << c.source << ": " << run.stderr_text;
         EXPECT_NE(run.stderr_text.find(c.want), std::string::npos)
             << c.source << ": " << run.stderr_text;
