@@ -120,11 +120,11 @@ int run_frameget(const Options& o, const char* argv0)
         try {
             const ResolvedSource source = resolve_source(o.source);
             if (!source.chosen.empty())
-                std::fprintf(stderr, "frameget: camera: %s\n", source.chosen.c_str());
+                std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
             camera = open_camera(source.source);
         } catch (const UnknownSourceError& e) {
             std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
-                         o.source.c_str(), e.what());
+                         printable(o.source).c_str(), e.what());
             return exit_bad_usage;
         } catch (const CameraError& e) {
             std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",

@@ -114,7 +114,7 @@ std::unique_ptr<Camera> open_camera(const std::string& source)
 
 void camera_notice(const std::string& line)
 {
-    std::fprintf(stderr, "frameget: %s\n", line.c_str());
+    std::fprintf(stderr, "frameget: %s\n", printable(line).c_str());
 }
 
 bool parse_filter(const std::string& name, Filter& out)

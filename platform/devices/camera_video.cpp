@@ -21,6 +21,7 @@
 #include "platform/devices/camera_sources.h"
 #include "platform/devices/capture_devices.h"
 #include "platform/devices/child_process.h"
+#include "platform/machine/printable.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ std::string ffmpeg_reason(const std::string& errors, const std::string& source, 
             break;
         }
     }
-    std::string clean;
-    for (const char c : last) clean.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+    const std::string clean = printable(last);
     if (clean.find("Invalid data found") != std::string::npos)
         return "not a video ffmpeg can read (" + clean + ")";
     if (clean.find("busy") != std::string::npos)
