@@ -28,6 +28,8 @@ Upstream-Contact: ${FRAMEGET_PACKAGE_MAINTAINER}
 Files: *
 Copyright: 2026 the FRAMEGET authors
 License: Expat
+Comment: The program holds the stb_image picture decoder, compiled in from
+ Debian's libstb-dev: copyright 2014-2022 Sean Barrett, public domain or Expat.
 
 License: Expat
 ${license_text}")
