@@ -15,6 +15,9 @@ target_compile_options(frameget_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsh
                                                    -Wno-missing-field-initializers)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/machine/*.cpp platform/devices/*.cpp)
+# No libpng or libjpeg here: the image: camera reads Netpbm and BMP only.
+list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "platform/devices/still_(png|jpeg)\\.cpp$")
+list(APPEND PLATFORM_SOURCES platform/devices/web/still_png_jpeg_absent.cpp)
 add_library(frameget_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(frameget_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_platform SYSTEM PRIVATE /usr/include/stb)

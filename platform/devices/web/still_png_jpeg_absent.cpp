@@ -1,0 +1,14 @@
+// platform/devices/web/still_png_jpeg_absent.cpp — the web build's stand-ins for the PNG and
+// JPEG decoders, which need libpng and libjpeg: such a picture is refused with the reason.
+#include "platform/devices/camera.h"
+#include "platform/devices/still_decoders.h"
+
+RgbPicture decode_png(const std::uint8_t*, std::size_t)
+{
+    throw CameraError("this build reads no PNG pictures (PGM/PPM or BMP)");
+}
+
+RgbPicture decode_jpeg(const std::uint8_t*, std::size_t)
+{
+    throw CameraError("this build reads no JPEG pictures (PGM/PPM or BMP)");
+}

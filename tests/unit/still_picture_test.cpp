@@ -1,0 +1,218 @@
+// Still pictures believed only as far as their bytes go: declared sizes the file cannot
+// hold or past 16,384 a side or 64 megapixels refused before anything is allocated,
+// truncated files refused, top-down BMPs read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include "platform/devices/camera.h"
+#include "platform/devices/still_picture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Noise, so that the compressed files are not tiny.
+Bytes noise_rgb(int w, int h)
+{
+    Bytes rgb(std::size_t(w) * h * 3);
+    std::uint32_t x = 12345;
+    for (auto& v : rgb) v = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    return rgb;
+}
+
+Bytes png_of(int w, int h, const Bytes& rgb)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, rgb.data(), 0, nullptr));
+    Bytes out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgb.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+// The same PNG with another size in its header (the check sum made to match).
+Bytes png_claiming(Bytes png, std::uint32_t w, std::uint32_t h)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+        png[20 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
+Bytes jpeg_of(int w, int h, const Bytes& rgb)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(&rgb[std::size_t(c.next_scanline) * w * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(mem, mem + size);
+    std::free(mem);
+    return out;
+}
+
+// The same JPEG with another size in its frame header.
+Bytes jpeg_claiming(Bytes jpeg, int w, int h)
+{
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(h >> 8), jpeg[i + 6] = h & 255;
+            jpeg[i + 7] = static_cast<std::uint8_t>(w >> 8), jpeg[i + 8] = w & 255;
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+void le(Bytes& b, std::uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A 24-bit BMP of 2 x 2 pixels, rows in file order: (255, 0, 0) (0, 255, 0), then
+// (0, 0, 255) (10, 20, 30); height given as `height` (negative: top-down).
+Bytes bmp(int height, std::size_t keep_rows = 2)
+{
+    Bytes b{'B', 'M'};
+    le(b, 54 + 16, 4);
+    le(b, 0, 4);
+    le(b, 54, 4);
+    le(b, 40, 4);
+    le(b, 2, 4);
+    le(b, static_cast<std::uint32_t>(height), 4);
+    le(b, 1, 2);
+    le(b, 24, 2);
+    for (int i = 0; i < 6; ++i) le(b, 0, 4);
+    const Bytes rows{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 30, 20, 10, 0, 0};
+    b.insert(b.end(), rows.begin(), rows.begin() + 8 * keep_rows);
+    return b;
+}
+
+Bytes first_bytes(Bytes b, std::size_t n)
+{
+    b.resize(n);
+    return b;
+}
+
+Bytes bytes_of(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+TEST(StillPicture, RefusesWhatItsBytesCannotHoldOrIsTooLargeOrCut)
+{
+    const Bytes small_png = png_of(16, 16, noise_rgb(16, 16));
+    const Bytes big_png = png_of(64, 64, noise_rgb(64, 64));
+    const Bytes small_jpeg = jpeg_of(16, 16, noise_rgb(16, 16));
+    const Bytes big_jpeg = jpeg_of(64, 64, noise_rgb(64, 64));
+    // A 60-byte TGA whose header says 16,384 x 16,384 run-length pixels.
+    Bytes tga{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 32, 8};
+    tga.resize(60, 0xFF);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* says;  // a part of the reason
+    };
+    const Case cases[] = {
+        {"a 60-byte TGA claiming 16384 x 16384", tga, "not a picture this camera reads"},
+        {"a PNG claiming 16384 x 4096 in 200 bytes", png_claiming(small_png, 16384, 4096),
+         "is more than its"},
+        {"a PNG 16385 wide", png_claiming(small_png, 16385, 1), "larger than 16384 pixels a side"},
+        {"a PNG of 100 megapixels", png_claiming(small_png, 10000, 10000),
+         "larger than 64 megapixels"},
+        {"a PNG cut in half", first_bytes(big_png, big_png.size() / 2), "cannot decode the PNG"},
+        {"a PNG that is its signature only", bytes_of("\x89PNG\r\n\x1a\n"), "not a PNG it reads"},
+        {"a JPEG claiming 8192 x 8192", jpeg_claiming(small_jpeg, 8192, 8192), "is more than its"},
+        {"a JPEG 20000 high", jpeg_claiming(small_jpeg, 16, 20000), "larger than 16384"},
+        {"a JPEG cut in half", first_bytes(big_jpeg, big_jpeg.size() / 2), "file is truncated"},
+        {"a BMP missing its last row", bmp(2, 1), "file is truncated"},
+        {"a top-down BMP missing its last row", bmp(-2, 1), "file is truncated"},
+        {"a BMP claiming 2 x 16384", bmp(16384), "is more than its 70 bytes"},
+        {"a BMP of INT_MIN rows", bmp(INT32_MIN), "larger than"},
+        {"a BMP header cut short", first_bytes(bmp(2), 30), "file is truncated"},
+        {"a plain PGM claiming 16384 x 4096", bytes_of("P2 16384 4096 255 1 2 3"), "is more than"},
+        {"a plain PGM cut short", bytes_of("P2 4 4 255 1 2 3 4 5 6 7 8 9"), "file is truncated"},
+        {"a raw PGM cut short", bytes_of("P5 4 4 255\n123456789"), "file is truncated"},
+        {"a raw PPM claiming 8000 x 8000", bytes_of("P6 8000 8000 255\n\x01\x02\x03"),
+         "is more than its"},
+        {"a GIF", bytes_of("GIF89a"), "not a picture this camera reads"},
+    };
+    for (const Case& c : cases) {
+        try {
+            const RgbPicture pic = decode_still_picture(c.bytes.data(), c.bytes.size());
+            ADD_FAILURE() << c.what << ": decoded as " << pic.width << " x " << pic.height;
+        } catch (const CameraError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+    }
+    // The files the cases were made from decode, so each case fails for its own fault.
+    for (const Bytes& good : {small_png, big_png, small_jpeg, big_jpeg, bmp(2), bmp(-2)})
+        EXPECT_NO_THROW(decode_still_picture(good.data(), good.size()));
+}
+
+TEST(StillPicture, ATopDownBmpReadsItsFirstRowAsTheTop)
+{
+    const Bytes expected_top{255, 0, 0, 0, 255, 0}, expected_bottom{0, 0, 255, 10, 20, 30};
+    for (const int height : {-2, 2}) {
+        const Bytes file = bmp(height);
+        const RgbPicture pic = decode_still_picture(file.data(), file.size());
+        ASSERT_EQ(pic.width, 2);
+        ASSERT_EQ(pic.height, 2);
+        const Bytes top(pic.rgb.begin(), pic.rgb.begin() + 6),
+            bottom(pic.rgb.begin() + 6, pic.rgb.end());
+        // Top-down: the file's first row is the top; bottom-up: the bottom.
+        EXPECT_EQ(top, height < 0 ? expected_top : expected_bottom) << height;
+        EXPECT_EQ(bottom, height < 0 ? expected_bottom : expected_top) << height;
+    }
+}
+
+TEST(StillPicture, PngAndJpegDecodeToTheirColours)
+{
+    const Bytes rgb = noise_rgb(40, 30);
+    const Bytes png = png_of(40, 30, rgb);
+    const RgbPicture p = decode_still_picture(png.data(), png.size());
+    EXPECT_EQ(p.width, 40);
+    EXPECT_EQ(p.height, 30);
+    EXPECT_EQ(p.rgb, rgb) << "PNG is lossless";
+
+    Bytes flat(std::size_t(48) * 32 * 3);
+    for (std::size_t i = 0; i < flat.size(); ++i) flat[i] = "\x80\x40\x20"[i % 3];
+    const Bytes jpeg = jpeg_of(48, 32, flat);
+    const RgbPicture j = decode_still_picture(jpeg.data(), jpeg.size());
+    EXPECT_EQ(j.width, 48);
+    EXPECT_EQ(j.height, 32);
+    for (std::size_t i = 0; i < flat.size(); ++i)
+        ASSERT_NEAR(j.rgb[i], flat[i], 3) << "JPEG is lossy; a flat colour comes back near";
+}
+
+}  // namespace
