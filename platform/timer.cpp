@@ -2,11 +2,9 @@
 //
 // In real time a read that is part of a tight polling run may sleep first (pacing.h): a tick
 // read until just before the next tick, a count read in short slices once the poll has run
-// a while with the speaker silent. Virtual time never sleeps.
+// 5 ms with the speaker silent and unchanged, never across the count's wrap. Virtual time
+// never sleeps.
 #include "platform/timer.h"
-
-#include <chrono>
-#include <thread>
 
 #include "platform/machine/costs.h"
 #include "platform/machine/machine.h"
@@ -17,28 +15,30 @@ namespace {
 
 PollRun tick_run, count_run;
 
-void sleep_clocks(std::uint64_t clocks)
+void sleep_clocks(Machine& m, std::uint64_t clocks)
 {
 #ifdef __EMSCRIPTEN__
     if (clocks && pace_sleep_hook) pace_sleep_hook(clocks);
+    (void)m;
 #else
-    if (clocks)
-        std::this_thread::sleep_for(
-            std::chrono::nanoseconds(clocks * 1'000'000'000ull / pit_input_hz));
+    m.clock().sleep(clocks);
 #endif
 }
 
 void pace_tick_read(Machine& m)
 {
     const std::uint64_t now = m.now();
-    sleep_clocks(tick_read_sleep(tick_run, &m, now, m.timer.bios_ticks(now), m.input_polls()));
+    sleep_clocks(m, tick_read_sleep(tick_run, &m, now, m.timer.bios_ticks(now), m.input_polls()));
     tick_run.last = m.now();
 }
 
 void pace_count_read(Machine& m)
 {
     const std::uint64_t now = m.now();
-    sleep_clocks(count_read_sleep(count_run, &m, now, m.timer.speaker_on(), m.input_polls()));
+    // Changed on purpose: the PC spun through every delay; here a long silent one sleeps in
+    // slices, and never within a sound effect's tones and silences.
+    sleep_clocks(m, count_read_sleep(count_run, &m, now, m.timer.speaker_on(),
+                                     m.timer.speaker_changes(), m.input_polls()));
     count_run.last = m.now();
 }
 

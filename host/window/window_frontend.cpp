@@ -7,7 +7,8 @@
 // and, while the program spins on polls that find nothing new, wait for the next host event
 // in slices of a millisecond, so an idle program costs next to no CPU while input still
 // reaches it at once. Other calls only pump every few milliseconds, so the pointer keeps
-// moving during long delays; they never sleep, since delays count real time.
+// moving during long delays, and not at all while a sound plays; they never sleep, since
+// delays count real time.
 #include "host/window/window_frontend.h"
 
 #include <SDL.h>
@@ -43,6 +44,8 @@ constexpr int long_sleep_slice_ms = 5;
 // (a tap on a touchpad, a synthetic click) is still seen, as a scripted click is.
 constexpr double shortest_click_ms = 50.0;
 constexpr unsigned other_calls_per_clock_read = 16;
+// Silences shorter than this after a speaker change belong to the sound that plays.
+constexpr double sound_gap_ms = 5.0;
 
 std::uint16_t button_bit(std::uint8_t sdl_button)
 {
@@ -78,6 +81,17 @@ private:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
             .count();
     }
+    // Whether a sound effect is playing: the speaker on, or changed a moment ago (the short
+    // silences between a sound's tones). A pump or a present then would stretch it.
+    bool sound_playing(double now)
+    {
+        const std::uint64_t changes = m_.timer.speaker_changes();
+        if (changes != speaker_changes_) {
+            speaker_changes_ = changes;
+            speaker_changed_ms_ = now;
+        }
+        return m_.timer.speaker_on() || now - speaker_changed_ms_ < sound_gap_ms;
+    }
     void pump(double now);
     void handle(const SDL_Event& e, double now);
     void handle_key(const SDL_KeyboardEvent& e, bool down, double now);
@@ -109,6 +123,8 @@ private:
     double frame_ms_ = 1000.0 / 60;
     double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
     unsigned other_calls_ = 0;
+    std::uint64_t speaker_changes_ = 0;
+    double speaker_changed_ms_ = -1e9;
 
     // What the last present showed.
     std::uint64_t vga_generation_ = 0, mouse_generation_ = 0;
@@ -191,10 +207,12 @@ void SdlWindow::close()
 void SdlWindow::on_call(CallKind kind)
 {
     if (opt_.inner) opt_.inner->on_call(kind);
+    m_.speaker.flush();
     if (!window_) return;
     if (kind != CallKind::input_poll) {
         if (++other_calls_ % other_calls_per_clock_read != 0) return;
         const double now = host_ms();
+        if (sound_playing(now)) return;
         if (now - last_pump_ >= pump_interval_other_ms) {
             pump(now);
             maybe_present(now);

@@ -15,6 +15,8 @@ public:
     // Lets a front-end move time forward while nothing runs (virtual time only).
     virtual void advance_to(std::uint64_t clocks) = 0;
     virtual bool is_virtual() const = 0;
+    // Real time only: lets the host thread sleep about this many clocks while a delay polls.
+    virtual void sleep(std::uint64_t clocks) = 0;
 };
 
 // Headless: deterministic, each platform call costs a fixed number of clocks.
@@ -27,6 +29,7 @@ public:
         if (clocks > now_) now_ = clocks;
     }
     bool is_virtual() const override { return true; }
+    void sleep(std::uint64_t) override {}
 
 private:
     std::uint64_t now_ = 0;
@@ -48,6 +51,7 @@ public:
     void charge(std::uint32_t) override {}
     void advance_to(std::uint64_t) override {}
     bool is_virtual() const override { return false; }
+    void sleep(std::uint64_t clocks) override;
     std::chrono::steady_clock::time_point start() const { return start_; }
 
 private:

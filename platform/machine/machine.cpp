@@ -12,15 +12,18 @@ constexpr std::uint16_t device_port = 0x3EF;  // the digitiser's one port
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
+    : Machine(config, config.virtual_time
+                          ? std::unique_ptr<MachineClock>(std::make_unique<VirtualClock>())
+                          : std::make_unique<RealClock>())
+{
+}
+
+Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> clock)
     : timer(speaker, config.start_ticks), dos_memory(memory, config.free_paragraphs),
       files(config.current_dir, config.data_dir, config.dos_major, config.data_files),
-      config_(config)
+      config_(config), clock_(std::move(clock))
 {
     if (installed) throw std::logic_error("a machine is already running");
-    if (config.virtual_time)
-        clock_ = std::make_unique<VirtualClock>();
-    else
-        clock_ = std::make_unique<RealClock>();
     vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
     installed = this;
     platform_detail::memory = memory.data();

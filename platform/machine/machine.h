@@ -35,6 +35,8 @@ struct MachineConfig {
 class Machine {
 public:
     explicit Machine(const MachineConfig& config);
+    // On a clock of the caller's own (config.virtual_time is then ignored).
+    Machine(const MachineConfig& config, std::unique_ptr<MachineClock> clock);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;

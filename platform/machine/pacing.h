@@ -6,19 +6,24 @@
 // input poll between them: a loop that also polls the mouse or the keyboard (the name
 // field's blinking cursor) is waiting for input, not delaying, and must never sleep here.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/machine/clock.h"
 
 // Reads closer together than this are one polling run.
 constexpr std::uint64_t pace_tight_gap_clocks = clocks_from_ms(1) / 10;
-// A count poll sleeps only after it has run this long without a break; shorter delays
-// (every tone, the sounds' short silences) spin as on the PC.
+// A count poll sleeps only after it has run this long with the speaker off all along and no
+// speaker change; so every tone and every silence of a sound effect spins, as on the PC.
 constexpr std::uint64_t pace_count_spin_clocks = clocks_from_ms(5);
 // A tick poll wakes this long before the tick changes and spins the rest.
 constexpr std::uint64_t pace_tick_margin_clocks = clocks_from_ms(1) / 2;
-// What one count-poll sleep lasts, in clocks (about 250 us).
+// What one count-poll sleep lasts at most, in clocks (about 250 us).
 constexpr std::uint64_t pace_count_slice_clocks = clocks_from_ms(1) / 4;
+// A count-poll sleep ends at least this long before the count wraps, so that a delay's
+// reads see every wrap (a wrap slept over would cost the delay a whole count cycle).
+constexpr std::uint64_t pace_count_wrap_margin_clocks = clocks_from_ms(1) / 2;
+constexpr std::uint64_t count_period_clocks = 32'768;
 
 // A run of reads, each within pace_tight_gap_clocks of the one before, with no input poll
 // between.
@@ -26,6 +31,7 @@ struct PollRun {
     const void* machine = nullptr;
     std::uint64_t first = 0, last = 0;  // machine clocks of the run's first and latest read
     std::uint64_t input_polls = 0;      // the machine's input-poll count at the latest read
+    std::uint64_t speaker_changes = 0;  // count runs: the machine's speaker changes so far
     std::uint32_t value = 0;            // tick runs: the tick count the run has seen
     int reads = 0;                      // tick runs: reads in a row that saw it
 
@@ -59,15 +65,23 @@ inline std::uint64_t tick_read_sleep(PollRun& run, const void* m, std::uint64_t 
 }
 
 // Clocks a count read at `now` may sleep: a count poll cannot know its target, so it sleeps
-// a short slice at a time, and only in silence and once it has spun for a while.
+// a short slice at a time, only once it has spun for a while in silence (the allowance
+// starts again at a break in the run, a speaker change or the speaker on), and never across
+// or close to the count's next wrap. The caller sets run.last once it has slept.
 inline std::uint64_t count_read_sleep(PollRun& run, const void* m, std::uint64_t now,
-                                      bool speaker_on, std::uint64_t input_polls)
+                                      bool speaker_on, std::uint64_t speaker_changes,
+                                      std::uint64_t input_polls)
 {
-    if (!run.continues(m, now, input_polls)) run.first = now;
+    if (!run.continues(m, now, input_polls) || speaker_on || speaker_changes != run.speaker_changes)
+        run.first = now;
     run.machine = m;
     run.input_polls = input_polls;
+    run.speaker_changes = speaker_changes;
     run.last = now;
-    return now - run.first >= pace_count_spin_clocks && !speaker_on ? pace_count_slice_clocks : 0;
+    if (now - run.first < pace_count_spin_clocks) return 0;
+    const std::uint64_t to_wrap = count_period_clocks - now % count_period_clocks;
+    if (to_wrap <= pace_count_wrap_margin_clocks) return 0;
+    return std::min(pace_count_slice_clocks, to_wrap - pace_count_wrap_margin_clocks);
 }
 
 #ifdef __EMSCRIPTEN__

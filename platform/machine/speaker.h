@@ -14,13 +14,30 @@ struct SpeakerEvent {
 };
 
 // Collects speaker changes. Sinks (a WAV file, a sound device) take events with
-// take_since(); the machine thread appends, a sound thread may read.
+// copy_since(); the machine thread appends, a sound thread may read. The machine thread
+// never waits for the sound thread: while that holds the lock (and may have been put off
+// the processor), new events wait aside until the next record or flush.
 class SpeakerTimeline {
 public:
     void record(const SpeakerEvent& e)
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            waiting_.push_back(e);
+            has_waiting_ = true;
+            return;
+        }
+        move_waiting();
         events_.push_back(e);
+    }
+    // Machine thread: hands over events that waited aside, if the lock is free; whether
+    // none waits now.
+    bool flush()
+    {
+        if (!has_waiting_) return true;
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock()) move_waiting();
+        return !has_waiting_;
     }
     // Events from index first on; returns the index to pass next time.
     std::size_t copy_since(std::size_t first, std::vector<SpeakerEvent>& out) const
@@ -29,13 +46,26 @@ public:
         for (std::size_t i = first; i < events_.size(); ++i) out.push_back(events_[i]);
         return events_.size();
     }
+    // Machine thread: every event so far.
     std::vector<SpeakerEvent> all() const
     {
         std::lock_guard lock(mutex_);
-        return events_;
+        std::vector<SpeakerEvent> out = events_;
+        out.insert(out.end(), waiting_.begin(), waiting_.end());
+        return out;
     }
 
 private:
+    void move_waiting()
+    {
+        if (!has_waiting_) return;
+        events_.insert(events_.end(), waiting_.begin(), waiting_.end());
+        waiting_.clear();
+        has_waiting_ = false;
+    }
+
     mutable std::mutex mutex_;
     std::vector<SpeakerEvent> events_;
+    std::vector<SpeakerEvent> waiting_;  // machine thread only
+    bool has_waiting_ = false;           // machine thread only
 };

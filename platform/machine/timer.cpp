@@ -60,5 +60,6 @@ void Timer::speaker_changed(std::uint64_t clock)
     if (on == last_on_ && (!on || divisor == last_divisor_)) return;
     last_on_ = on;
     last_divisor_ = divisor;
+    ++speaker_changes_;
     timeline_.record(SpeakerEvent{clock, on, divisor});
 }

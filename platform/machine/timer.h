@@ -28,6 +28,8 @@ public:
 
     bool speaker_on() const { return (port61_ & 3) == 3; }
     std::uint32_t channel2_divisor() const { return ch2_divisor_ == 0 ? 65536u : ch2_divisor_; }
+    // Changes of what the speaker plays so far (each one a timeline event).
+    std::uint64_t speaker_changes() const { return speaker_changes_; }
 
 private:
     void speaker_changed(std::uint64_t clock);
@@ -42,4 +44,5 @@ private:
     std::uint8_t port61_ = 0;
     bool last_on_ = false;
     std::uint32_t last_divisor_ = 65536;
+    std::uint64_t speaker_changes_ = 0;
 };

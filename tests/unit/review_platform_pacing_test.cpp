@@ -38,30 +38,59 @@ TEST(Pacing, TimerReadsWithInputPollsBetweenNeverSleep)
     PollRun counts;
     polls = 0;
     for (std::uint64_t t = 0; t < 4 * pace_count_spin_clocks; t += 20, ++polls)
-        ASSERT_EQ(count_read_sleep(counts, m, t, false, polls), 0u) << "at clock " << t;
+        ASSERT_EQ(count_read_sleep(counts, m, t, false, 0, polls), 0u) << "at clock " << t;
 }
 
-TEST(Pacing, ACountDelaySleepsOnlyInSilenceAfterItHasSpunAWhile)
+TEST(Pacing, ACountDelaySleepsOnlyAfterFiveMillisecondsOfUnchangedSilence)
 {
     struct Case {
         const char* what;
         bool speaker_on;
-        std::uint64_t gap_at;  // a break in the run at this clock (0: none)
+        std::uint64_t gap_at;     // a break in the run at this clock (0: none)
+        std::uint64_t change_at;  // a speaker change at this clock (0: none)
         bool sleeps;
     };
+    const std::uint64_t spin = pace_count_spin_clocks;
     const Case cases[] = {
-        {"a silent delay", false, 0, true},
-        {"a tone", true, 0, false},
-        {"a silent delay broken by a gap", false, pace_count_spin_clocks - 100, false},
+        {"a silent delay", false, 0, 0, true},
+        {"a tone", true, 0, 0, false},
+        {"a silent delay broken by a gap", false, spin - 100, 0, false},
+        // A sound's short silences between its tones: each change starts the allowance again.
+        {"silence since a speaker change under 5 ms ago", false, 0, spin - 100, false},
+        {"silence since a speaker change 5 ms ago", false, 0, 10, true},
     };
     for (const Case& c : cases) {
         PollRun run;
         std::uint64_t slept = 0;
-        for (std::uint64_t t = 0; t <= pace_count_spin_clocks + 10; t += 10) {
-            const std::uint64_t at = c.gap_at && t >= c.gap_at ? t + pace_tight_gap_clocks + 1 : t;
-            slept = count_read_sleep(run, m, at, c.speaker_on, 0);
+        const std::uint64_t from = 1'000;  // far from the count's wrap
+        for (std::uint64_t t = 0; t <= spin + 20; t += 10) {
+            const std::uint64_t at =
+                from + (c.gap_at && t >= c.gap_at ? t + pace_tight_gap_clocks + 1 : t);
+            const std::uint64_t changes = c.change_at && t >= c.change_at ? 1 : 0;
+            slept = count_read_sleep(run, m, at, c.speaker_on, changes, 0);
         }
         EXPECT_EQ(slept, c.sleeps ? pace_count_slice_clocks : 0u) << c.what;
+    }
+}
+
+TEST(Pacing, ACountSleepEndsWellBeforeTheCountWraps)
+{
+    // After the allowance, at clocks before the next wrap: the sleep, at most the slice,
+    // ends at least the margin before the wrap.
+    const std::uint64_t wrap = 40 * count_period_clocks;
+    for (const std::uint64_t before : {1u, 300u, 596u, 597u, 700u, 894u, 895u, 5'000u}) {
+        PollRun run;
+        const std::uint64_t at = wrap - before;
+        for (std::uint64_t t = at - pace_count_spin_clocks - 20; t < at; t += 10)
+            count_read_sleep(run, m, t, false, 0, 0);
+        const std::uint64_t slept = count_read_sleep(run, m, at, false, 0, 0);
+        EXPECT_LE(slept, pace_count_slice_clocks) << before;
+        if (before <= pace_count_wrap_margin_clocks)
+            EXPECT_EQ(slept, 0u) << before;
+        else
+            EXPECT_EQ(slept,
+                      std::min(pace_count_slice_clocks, before - pace_count_wrap_margin_clocks))
+                << before;
     }
 }
 
