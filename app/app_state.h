@@ -1,4 +1,4 @@
-// app/app_state.h — the program-wide variables, start-up and the ways the program ends.
+// app/app_state.h — the program-wide variables.
 #pragma once
 #include <cstdint>
 
@@ -25,17 +25,3 @@ struct AppState {
 extern AppState app;
 extern std::uint8_t saved_palette[768];
 extern std::uint8_t dos_major_version;  // recorded at start-up; the file services consult it
-
-constexpr std::uint16_t work_paragraphs = 24200;
-// The two data files, opened by bare name.
-constexpr char menu_file_name[] = "FRAMEGET.MNU";
-constexpr char sprite_file_name[] = "FRAMEGET.GLB";
-
-[[noreturn]] void start_up();
-[[noreturn]] void fatal_exit(const char* message, std::uint8_t exit_code);
-[[noreturn]] void quit_program();
-
-// The fatal messages, as dos_print takes them.
-extern const char memory_message[];
-extern const char menu_file_message[];
-extern const char sprite_file_message[];

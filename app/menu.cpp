@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/pointers.h"
+#include "app/quit.h"
 #include "app/text_screens.h"
 #include "capture/live_view.h"
 #include "gfx/draw.h"

@@ -1,5 +1,7 @@
 // app/quit.cpp — the end of a normal run: the quit box pressed in, two sweeps, the closing
 // screen in text mode, and exit code 0.
+#include "app/quit.h"
+
 #include "app/app_state.h"
 #include "app/text_screens.h"
 #include "gfx/draw.h"

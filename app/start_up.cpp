@@ -1,5 +1,7 @@
 // app/start_up.cpp — the program's entry: memory, work buffers, graphics mode, mouse and
 // resources, then the menu; and the fatal exit of a start that cannot go on.
+#include "app/start_up.h"
+
 #include "app/app_state.h"
 #include "app/menu.h"
 #include "gfx/draw.h"
@@ -18,25 +20,22 @@ const char memory_message[] = "\r\n** Not enough memory to run, requires 425K fr
 const char menu_file_message[] = "\r\n** File FRAMEGET.MNU not found! **\r\n$";
 const char sprite_file_message[] = "\r\n** File FRAMEGET.GLB not found! **\r\n$";
 
-namespace {
-
-struct BufferPlan {
-    std::uint16_t AppState::*field;
-    std::uint32_t bytes;
-};
-// In this order; each that receives a frame holds 65,536 bytes.
-constexpr BufferPlan work_buffers[] = {
-    {&AppState::compose_buf, 65536}, {&AppState::encode_buf, 65536}, {&AppState::frame_buf, 65536},
-    {&AppState::stage_buf, 65535},   {&AppState::menu_buf, 64000},
-};
-
-}  // namespace
-
 void fatal_exit(const char* message, std::uint8_t exit_code)
 {
     set_video_mode(0x03);
     dos_print(message);
     dos_exit(exit_code);
+}
+
+bool allocate_work_buffers()
+{
+    if (arena_reserve(work_paragraphs, 0) != work_paragraphs) return false;
+    for (const BufferPlan& b : work_buffers) {
+        const auto block = arena_alloc(b.bytes);
+        if (!block) return false;
+        app.*b.field = *block;
+    }
+    return true;
 }
 
 void start_up()
@@ -45,12 +44,7 @@ void start_up()
     const DosVersion version = dos_version();
     dos_major_version = version.major == 0 ? 1 : version.major;
 
-    if (arena_reserve(work_paragraphs, 0) != work_paragraphs) fatal_exit(memory_message, 36);
-    for (const BufferPlan& b : work_buffers) {
-        const auto block = arena_alloc(b.bytes);
-        if (!block) fatal_exit(memory_message, 36);
-        app.*b.field = *block;
-    }
+    if (!allocate_work_buffers()) fatal_exit(memory_message, 36);
 
     seed_random();
     set_video_mode(0x13);

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/start_up.h"
 #include "host/render/layout.h"
 #include "host/window/window_frontend.h"
 #include "platform/keyboard.h"

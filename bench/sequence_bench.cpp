@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/start_up.h"
 #include "capture/sequence.h"
 #include "platform/devices/camera.h"
 #include "platform/devices/digitiser.h"
@@ -67,11 +68,7 @@ void prepare_program()
     app = AppState{};
     arena = MemoryArena{};
     program_block = 0;
-    arena_reserve(work_paragraphs, 0);
-    std::uint16_t* fields[] = {&app.compose_buf, &app.encode_buf, &app.frame_buf, &app.stage_buf,
-                               &app.menu_buf};
-    const std::uint32_t sizes[] = {65536, 65536, 65536, 65535, 64000};
-    for (int i = 0; i < 5; ++i) *fields[i] = *arena_alloc(sizes[i]);
+    allocate_work_buffers();
     for (std::uint16_t i = 0; i < 13; ++i) {
         const std::uint16_t seg = *arena_alloc(4 + 64);
         poke16(seg, 0, 8);

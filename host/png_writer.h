@@ -2,6 +2,6 @@
 #pragma once
 #include <string>
 
-#include "host/render/screen_image.h"
+#include "host/render/rgb_image.h"
 
 bool write_png(const std::string& path, const RgbImage& image, std::string* error = nullptr);

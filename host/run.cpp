@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/start_up.h"
 #include "host/audio/wav_writer.h"
 #include "host/headless.h"
 #include "host/list_sources.h"

@@ -2,19 +2,10 @@
 // scale 1: 320 x 200 in mode 0x13 with the mouse pointer composited, 640 x 400 in text mode.
 #pragma once
 #include <cstdint>
-#include <vector>
+
+#include "host/render/rgb_image.h"
 
 class Machine;
-
-struct RgbImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;  // width x height x 3, row-major
-};
-
-inline std::uint8_t dac_to_8bit(std::uint8_t v6)
-{
-    return static_cast<std::uint8_t>((v6 << 2) | (v6 >> 4));
-}
 
 // The palette indices of mode 0x13 with the pointer ANDed and XORed in when it is visible.
 void graphics_indices(const Machine& m, std::uint8_t out[64000]);
@@ -22,5 +13,3 @@ void graphics_indices(const Machine& m, std::uint8_t out[64000]);
 RgbImage render_screen(const Machine& m, bool blink_visible = true, bool cursor_visible = true);
 // What the user sees at the machine's present time, blinking text and cursor in their phase.
 RgbImage render_screen_now(const Machine& m);
-// Text mode only: 80 x 25 cells of 8 x 16 with code page 437 glyphs.
-RgbImage render_text_mode(const Machine& m, bool blink_visible, bool cursor_visible);

@@ -4,7 +4,6 @@
 #include "host/render/text_mode.h"
 
 #include "host/render/cp437_font.h"
-#include "host/render/screen_image.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -1,8 +1,13 @@
-// host/render/text_mode.h — the phases of blinking in text mode, from machine time, as a
-// VGA counts them in frames of its 70 Hz vertical retrace: the text cursor toggles every
-// 8 frames, characters with the blink attribute every 16 (shown 16 frames, hidden 16).
+// host/render/text_mode.h — the 80 x 25 text screen as RGB pixels, and the phases of
+// blinking, from machine time, as a VGA counts them in frames of its 70 Hz vertical retrace:
+// the text cursor toggles every 8 frames, characters with the blink attribute every 16
+// (shown 16 frames, hidden 16).
 #pragma once
 #include <cstdint>
+
+#include "host/render/rgb_image.h"
+
+class Machine;
 
 struct BlinkPhase {
     bool characters_visible = true;
@@ -13,3 +18,5 @@ constexpr int cursor_blink_frames = 8;      // per phase, about 4.4 Hz for a who
 constexpr int character_blink_frames = 16;  // per phase, about 2.2 Hz
 
 BlinkPhase blink_phase_at(std::uint64_t machine_clock);
+// Text mode only: 80 x 25 cells of 8 x 16 with code page 437 glyphs.
+RgbImage render_text_mode(const Machine& m, bool blink_visible, bool cursor_visible);

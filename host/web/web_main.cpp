@@ -7,7 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "app/start_up.h"
 #include "host/web/page.h"
 #include "host/web/web_camera.h"
 #include "host/web/web_frontend.h"

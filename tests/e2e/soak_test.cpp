@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "app/app_state.h"
+#include "app/start_up.h"
 #include "platform/devices/camera.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/start_up.h"
 #include "platform/machine/machine.h"
 #include "support/arena.h"
 
@@ -48,11 +49,7 @@ struct Run {
         arena = MemoryArena{};
         program_block = 0;
         dos_major_version = 6;
-        if (arena_reserve(work_paragraphs, 0) != work_paragraphs) std::abort();
-        std::uint16_t* fields[] = {&app.compose_buf, &app.encode_buf, &app.frame_buf,
-                                   &app.stage_buf, &app.menu_buf};
-        const std::uint32_t sizes[] = {65536, 65536, 65536, 65535, 64000};
-        for (int i = 0; i < 5; ++i) *fields[i] = *arena_alloc(sizes[i]);
+        if (!allocate_work_buffers()) std::abort();
         const std::uint8_t* m = machine->memory.data();
         before.assign(m, m + (1u << 20));
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/app_state.h"
+#include "app/start_up.h"
 #include "pictures/name_field.h"
 #include "support/arena.h"
 #include "support/timing.h"
@@ -54,9 +55,5 @@ TestMachine::~TestMachine()
 
 void TestMachine::allocate_work_buffers()
 {
-    if (arena_reserve(work_paragraphs, 0) != work_paragraphs) throw std::runtime_error("reserve");
-    std::uint16_t* fields[] = {&app.compose_buf, &app.encode_buf, &app.frame_buf, &app.stage_buf,
-                               &app.menu_buf};
-    const std::uint32_t sizes[] = {65536, 65536, 65536, 65535, 64000};
-    for (int i = 0; i < 5; ++i) *fields[i] = *arena_alloc(sizes[i]);
+    if (!::allocate_work_buffers()) throw std::runtime_error("the work buffers do not fit");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/start_up.h"
 #include "gfx/draw.h"
 #include "gfx/font8x8.h"
 #include "platform/memory.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/start_up.h"
 #include "gfx/sprites.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
