@@ -12,10 +12,6 @@
 #include "support/arena.h"
 #include "support/timing.h"
 
-AppState app;
-std::uint8_t saved_palette[768];
-std::uint8_t dos_major_version = 0;
-
 const char memory_message[] = "\r\n** Not enough memory to run, requires 425K free. **\r\n$";
 const char menu_file_message[] = "\r\n** File FRAMEGET.MNU not found! **\r\n$";
 const char sprite_file_message[] = "\r\n** File FRAMEGET.GLB not found! **\r\n$";

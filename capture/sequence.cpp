@@ -17,6 +17,7 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
+#include "support/strings.h"
 
 namespace {
 

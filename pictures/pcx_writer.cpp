@@ -6,10 +6,9 @@
 
 #include "app/app_state.h"
 #include "capture/view.h"
-#include "gfx/draw.h"
+#include "pictures/save_feedback.h"
 #include "platform/memory.h"
 #include "support/files.h"
-#include "support/sound_effects.h"
 
 // Red, green, blue for entries 0 to 255. Saved pictures use only the greys at 0x11 to 0x4F
 // and the white at 0xFF.
@@ -197,13 +196,4 @@ bool write_pcx(const char* name)
 
     if (file_close(app.out_handle)) return show_save_error();
     return true;
-}
-
-// The sprite stays until that part of the screen is drawn again; the tones end with a
-// second's pause so that it can be read.
-bool show_save_error()
-{
-    draw_sprite_at(sprite_save_failed, save_failed_place);
-    save_error_tones();
-    return false;
 }

@@ -3,7 +3,7 @@
 #include "pictures/tga_writer.h"
 
 #include "app/app_state.h"
-#include "pictures/pcx_writer.h"
+#include "pictures/save_feedback.h"
 #include "platform/memory.h"
 #include "support/files.h"
 

@@ -67,9 +67,3 @@ bool parse_filter(const std::string& name, Filter& out);
 
 // The name parse_filter accepts for `filter`: "none", "red", "green" or "blue".
 const char* filter_name(Filter filter);
-
-// A YUV4MPEG2 stream already open on `fd` (a pipe, a FIFO or a regular file); `name`, unless
-// empty, begins its error messages. The camera works on its own duplicate of fd, so the
-// caller may close its descriptor at any time. Reads and checks the header and the first
-// frame before it returns (a live stream gets 15 s for them); throws CameraError.
-std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name);

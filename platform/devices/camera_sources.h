@@ -11,6 +11,12 @@ std::unique_ptr<Camera> make_y4m_camera(const std::string& path);    // "-" is s
 // input: a capture device, a video file or a URL, through ffmpeg; throws CameraError.
 std::unique_ptr<Camera> make_video_camera(const std::string& input);
 
+// A YUV4MPEG2 stream already open on `fd` (a pipe, a FIFO or a regular file); `name`, unless
+// empty, begins its error messages. The camera works on its own duplicate of fd, so the
+// caller may close its descriptor at any time. Reads and checks the header and the first
+// frame before it returns (a live stream gets 15 s for them); throws CameraError.
+std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name);
+
 // A YUV4MPEG2 stream that can say when it has ended (its last frame stays).
 class Y4mStream : public Camera {
 public:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/devices/camera.h"
+#include "platform/devices/camera_sources.h"
 #include "platform/machine/clock.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "support/arena.h"
+#include "support/strings.h"
 #include "support/test_machine.h"
 
 namespace {

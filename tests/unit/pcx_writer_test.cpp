@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "capture/view.h"
 #include "pictures/pcx_writer.h"
+#include "pictures/save_feedback.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "support/arena.h"
