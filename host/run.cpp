@@ -34,6 +34,9 @@
 
 namespace {
 
+// How long the window stays on the program's last screen, unless a key or a click ends it.
+constexpr double last_screen_ms = 2000;
+
 // A headless run starts at 09:00 so that it is the same every time; a window starts at the
 // time of day, as a PC's BIOS count does.
 std::uint32_t start_ticks(bool headless)
@@ -195,15 +198,23 @@ int run_frameget(const Options& o, const char* argv0)
 #endif
 
     int status = 0;
+    bool program_ended = false;
     try {
         start_up();
     } catch (const ProgramExit& e) {
         status = e.code;
+        program_ended = true;
     } catch (const HostStop& s) {
         status = s.status;
         if (status == exit_script_ran_out)
             std::fputs("frameget: the script ran out while the program still ran\n", stderr);
     }
+#ifdef FRAMEGET_HAVE_WINDOW
+    // Changed on purpose: on the PC the user saw the closing screen after quitting; a window
+    // that closed at once would never show it.
+    if (window && program_ended && !window->closed_by_user())
+        window->show_last_screen(last_screen_ms);
+#endif
     machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
     if (camera) camera->stop();

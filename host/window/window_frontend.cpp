@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,7 @@ public:
 
     bool open(std::string* error);
     void on_call(CallKind kind) override;
+    void show_last_screen(double max_ms) override;
     void close() override;
     bool closed_by_user() const override { return closing_; }
 
@@ -237,6 +239,36 @@ void SdlWindow::on_call(CallKind kind)
             last_pump_ = host_ms();
         }
         if (closing_) throw HostStop{0};
+    }
+}
+
+void SdlWindow::show_last_screen(double max_ms)
+{
+    if (!window_ || closing_) return;
+    present();
+    const double end = host_ms() + max_ms;
+    for (;;) {
+        const double now = host_ms();
+        if (now >= end) return;
+        SDL_Event e;
+        // Woken at least every display frame or so, for the text mode's blinking cursor.
+        if (SDL_WaitEventTimeout(&e, std::clamp(static_cast<int>(end - now) + 1, 1, 50))) {
+            switch (e.type) {
+            case SDL_KEYDOWN:
+                if (!e.key.repeat) return;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_QUIT:
+                return;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+                dirty_ = true;
+                break;
+            default:
+                break;
+            }
+        }
+        maybe_present(host_ms());
     }
 }
 

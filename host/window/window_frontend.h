@@ -27,6 +27,9 @@ struct WindowOptions {
 
 class WindowFrontend : public Frontend {
 public:
+    // After the program has ended by itself: presents its last screen and keeps the window
+    // on it until a key, a click or the close button, for at most max_ms.
+    virtual void show_last_screen(double max_ms) = 0;
     // After the program has ended: lets the last sound play out, closes the window.
     virtual void close() = 0;
     // Whether the user closed the window (the run then ended with HostStop{0}).

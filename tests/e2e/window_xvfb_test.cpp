@@ -92,6 +92,7 @@ pid_t start_windowed_program(const fs::path& dir, const std::string& display,
 class WindowSession {
 public:
     explicit WindowSession(const std::string& display) : display_(display) {}
+    const std::string& display() const { return display_; }
     // Runs xdotool with these arguments; its output.
     std::string xdotool(const std::string& args) const
     {
@@ -344,6 +345,98 @@ TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
     ::kill(child, SIGINT);
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
     EXPECT_EQ(read_shot(dir / "exit.png").width, 320);
+}
+
+namespace {
+
+// What the X server shows in the window now (ImageMagick's import), as RGB pixels.
+Shot window_on_screen(const WindowSession& x, const std::string& window, const fs::path& png)
+{
+    std::error_code ec;
+    fs::remove(png, ec);
+    x.xdotool("getwindowname " + window);  // a round trip, so earlier requests are done
+    const std::string cmd =
+        "DISPLAY=" + x.display() + " timeout 10 import -window " + window + " " + png.string();
+    if (std::system(cmd.c_str()) != 0) return Shot{};
+    return read_shot(png);
+}
+
+// Pixels of the text mode's blue (0x0000AA): the closing screen's band has many.
+int blue_pixels(const Shot& s)
+{
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int xx = 0; xx < s.width; ++xx) n += s.at(xx, y) == 0x0000AAu;
+    return n;
+}
+
+}  // namespace
+
+TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
+{
+    REQUIRE_X_TOOLS();
+    if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
+    // How each run leaves the closing screen: a key, a click, the close button, or nothing
+    // (then the window closes by itself, at most 2 s after the program ended).
+    struct Case {
+        const char* name;
+        const char* action;  // xdotool arguments; empty: none
+        bool ends_at_once;
+    };
+    const Case cases[] = {
+        {"a key", "key x", true},
+        {"a click", "click 1", true},
+        {"the close button (a quit request, as SIGINT gives)", "SIGINT", true},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        ScratchDir dir;
+        const pid_t child = start_windowed_program(dir.path(), server.display());
+        const ChildGuard guard{child};
+        WindowSession x(server.display());
+        const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
+        ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
+        x.xdotool("windowfocus --sync " + window);
+        std::this_thread::sleep_for(800ms);
+        const int blue_in_menu = blue_pixels(window_on_screen(x, window, dir / "menu.png"));
+
+        // Esc quits; the program ends on the closing screen, and the window shows it.
+        x.xdotool("key Escape");
+        Shot shown;
+        auto seen = std::chrono::steady_clock::now();
+        for (int tries = 0; tries < 40; ++tries) {
+            std::this_thread::sleep_for(25ms);
+            if (::waitpid(child, nullptr, WNOHANG) == child) break;
+            shown = window_on_screen(x, window, dir / "closing.png");
+            seen = std::chrono::steady_clock::now();
+            if (blue_pixels(shown) > 10'000) break;
+        }
+        ASSERT_GT(blue_pixels(shown), 10'000) << "the closing screen in the window";
+        EXPECT_LT(blue_in_menu, 1'000);
+        EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the window stays open on it";
+
+        if (std::string(c.action) == "SIGINT")
+            ::kill(child, SIGINT);
+        else if (*c.action)
+            x.xdotool(c.action);
+        const int status = wait_exit(child, 10s);
+        const double after_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - seen)
+                .count();
+        EXPECT_EQ(status, 0) << read_file(dir / "stderr.txt");
+        // The closing screen was seen at most a moment after it was presented; without an
+        // action the window waited out its 2 s, with one it closed well before.
+        if (c.ends_at_once)
+            EXPECT_LT(after_ms, 1'200) << "ended by " << c.name;
+        else
+            EXPECT_GT(after_ms, 1'200) << "waited";
+        EXPECT_EQ(read_shot(dir / "exit.png").width, 640);
+        EXPECT_NE(read_file(dir / "stdout.txt").find("FRAMEGET"), std::string::npos)
+            << "the closing screen is still left in the terminal";
+    }
 }
 
 TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
