@@ -96,6 +96,8 @@ ResolvedSource resolve_source(const std::string& spec)
         throw CameraError(std::strerror(e));
     }
     if (S_ISCHR(st.st_mode)) return taken("video:");
+    // A FIFO is a stream someone writes; reading its first bytes here would wait for them.
+    if (S_ISFIFO(st.st_mode)) return taken("y4m:");
     if (S_ISDIR(st.st_mode)) throw CameraError("a folder, not a picture or a video");
     return taken(prefix_by_content(spec));
 }

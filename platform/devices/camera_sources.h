@@ -21,6 +21,14 @@ std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name);
 class Y4mStream : public Camera {
 public:
     virtual bool ended() const = 0;
+    // A recording's frame numbers: the frame of machine time `clock`, the frame shown now,
+    // and (before the first grab) the number of the stream's first frame, for a stream that
+    // starts partway into its recording. Frame rate rate_num / rate_den per second.
+    virtual std::uint64_t frame_at(std::uint64_t clock) const = 0;
+    virtual std::uint64_t shown_frame() const = 0;
+    virtual void start_at_frame(std::uint64_t frame) = 0;
+    virtual std::uint64_t rate_num() const = 0;
+    virtual std::uint64_t rate_den() const = 0;
 };
 
 // by_kind: a regular file is a recording, anything else live. on_demand: a recording even on

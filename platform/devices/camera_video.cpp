@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -21,12 +22,19 @@
 #include "platform/devices/camera_sources.h"
 #include "platform/devices/capture_devices.h"
 #include "platform/devices/child_process.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/printable.h"
 
 namespace {
 
 constexpr int retry_interval_ms = 1000;
 constexpr int exit_wait_ms = 2000;
+// A file whose machine time runs this far ahead of the frame shown is started again at the
+// frame wanted, rather than decoded and piped through every frame in between.
+constexpr std::uint64_t seek_gap_seconds = 10;
+
+// Machine time times a frame rate needs more than 64 bits.
+__extension__ typedef unsigned __int128 wide;
 
 enum class InputKind { file, device, url };
 
@@ -81,10 +89,24 @@ void check_input(const std::string& input, InputKind kind)
     ::close(fd);
 }
 
-// How ffmpeg is asked for the stream: the input by what it is, and a small raw output.
-std::vector<std::string> ffmpeg_args(const std::string& input, InputKind kind)
+// The start of frame `frame` at num / den frames a second, as ffmpeg's seconds, rounded down
+// to the microsecond, so that its exact seek starts at that frame and not the next.
+std::string frame_start_seconds(std::uint64_t frame, std::uint64_t num, std::uint64_t den)
+{
+    const auto us = static_cast<std::uint64_t>(wide(frame) * den * 1'000'000 / num);
+    char text[40];
+    std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(us / 1'000'000),
+                  static_cast<unsigned long long>(us % 1'000'000));
+    return text;
+}
+
+// How ffmpeg is asked for the stream: the input by what it is (a file from `seek` seconds,
+// unless empty), and a small raw output.
+std::vector<std::string> ffmpeg_args(const std::string& input, InputKind kind,
+                                     const std::string& seek)
 {
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error"};
+    if (!seek.empty()) a.insert(a.end(), {"-ss", seek});
     if (kind == InputKind::device) a.insert(a.end(), {"-f", "v4l2"});
     // A file over the web would otherwise be decoded as fast as it comes, not at its pace.
     if (kind == InputKind::url && (input.rfind("http", 0) == 0 || input.rfind("ftp", 0) == 0))
@@ -157,6 +179,7 @@ public:
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
         const std::lock_guard lock(mutex_);
+        if (kind_ == InputKind::file) skip_ahead(clock);
         current_.stream->grab(clock, filter, out);
         if (kind_ == InputKind::file && current_.stream->ended() && !told_end_) {
             told_end_ = true;
@@ -181,10 +204,33 @@ public:
     }
 
 private:
-    std::unique_ptr<ChildProcess> spawn()
+    // A file far behind machine time starts again at the frame wanted; the same machine
+    // time always seeks to the same frame, so runs stay the same. Where ffmpeg cannot start
+    // there (past the end, an input that cannot seek) the frames are read through instead.
+    void skip_ahead(std::uint64_t clock)
+    {
+        Y4mStream& s = *current_.stream;
+        const std::uint64_t wanted = s.frame_at(clock);
+        if (!can_seek_ || s.ended() ||
+            wanted <= s.shown_frame() + s.frame_at(seek_gap_seconds * pit_input_hz))
+            return;
+        Session next;
+        try {
+            next.child = spawn(frame_start_seconds(wanted, s.rate_num(), s.rate_den()));
+            next.stream = open_stream(*next.child);
+        } catch (const CameraError&) {
+            can_seek_ = false;
+            return;
+        }
+        next.stream->start_at_frame(wanted);
+        std::swap(current_, next);
+        next.child->stop();
+    }
+
+    std::unique_ptr<ChildProcess> spawn(const std::string& seek = "")
     {
         try {
-            return std::make_unique<ChildProcess>(ffmpeg_, ffmpeg_args(input_, kind_));
+            return std::make_unique<ChildProcess>(ffmpeg_, ffmpeg_args(input_, kind_, seek));
         } catch (const std::runtime_error& e) {
             throw CameraError(e.what());
         }
@@ -270,6 +316,7 @@ private:
     ChildProcess* starting_ = nullptr;  // the ffmpeg the supervisor is waiting on
     std::thread supervisor_;
     bool told_end_ = false;
+    bool can_seek_ = true;
 };
 
 }  // namespace

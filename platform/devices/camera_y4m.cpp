@@ -396,6 +396,15 @@ public:
     }
 
     bool ended() const override { return ended_.load(); }
+    std::uint64_t frame_at(std::uint64_t clock) const override
+    {
+        return static_cast<std::uint64_t>(wide(clock) * format_.rate_num /
+                                          (wide(format_.rate_den) * pit_input_hz));
+    }
+    std::uint64_t shown_frame() const override { return shown_; }
+    void start_at_frame(std::uint64_t frame) override { shown_ = frame; }
+    std::uint64_t rate_num() const override { return format_.rate_num; }
+    std::uint64_t rate_den() const override { return format_.rate_den; }
 
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
@@ -414,8 +423,7 @@ private:
     // last complete frame.
     void play_to(std::uint64_t clock)
     {
-        const auto wanted = static_cast<std::uint64_t>(wide(clock) * format_.rate_num /
-                                                       (wide(format_.rate_den) * pit_input_hz));
+        const std::uint64_t wanted = frame_at(clock);
         if (ended_ || shown_ >= wanted) return;
         std::vector<std::uint8_t> next(format_.frame_bytes);
         std::optional<std::uint64_t> passed;  // the start of a complete frame only passed over

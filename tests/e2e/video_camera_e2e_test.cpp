@@ -248,6 +248,40 @@ TEST(VideoCameraE2e, CaptureIsCloseToTheSameFrameThroughY4m)
     EXPECT_GT(mean_difference(shots[1][0], shots[1][1]), 2.0);
 }
 
+// A capture long after the last one: ffmpeg is started again at the frame of that time
+// instead of piping every frame in between. The same frame as through y4m:, every run.
+TEST(VideoCameraE2e, AFarJumpInMachineTimeShowsTheFrameOfThatTime)
+{
+    ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
+    ScratchDir clips;
+    const fs::path clip = clips / "long.mp4", y4m = clips / "long.y4m";
+    const std::string make = "ffmpeg -nostdin -loglevel error -f lavfi -i "
+                             "testsrc=size=320x240:rate=10:duration=20 -pix_fmt yuv420p -c:v "
+                             "mpeg4 -q:v 2 '" +
+                             clip.string() + "' && ffmpeg -nostdin -loglevel error -i '" +
+                             clip.string() + "' '" + y4m.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string script = "wait 500ms\nkey space\nwait 300ms\nscreenshot early.png\n"
+                               "wait 15s\nkey space\nwait 300ms\nscreenshot late.png\n"
+                               "key esc\nwait 500ms\nkey esc\nwait 2s\n";
+    const std::string sources[] = {"video:" + clip.string(), "video:" + clip.string(),
+                                   "y4m:" + y4m.string()};
+    Grey late[3], early;
+    std::string late_bytes[2];
+    for (int s = 0; s < 3; ++s) {
+        ScratchDir dir;
+        std::ofstream(dir / "script.txt") << script;
+        const FramegetRun run = run_frameget(dir, headless_args(sources[s]));
+        ASSERT_EQ(run.status, 0) << sources[s] << ": " << run.stderr_text;
+        late[s] = read_screenshot(dir / "late.png");
+        if (s < 2) late_bytes[s] = read_file(dir / "late.png");
+        if (s == 0) early = read_screenshot(dir / "early.png");
+    }
+    EXPECT_TRUE(late_bytes[0] == late_bytes[1]);
+    EXPECT_LT(mean_difference(late[0], late[2]), 0.5);
+    EXPECT_GT(mean_difference(late[0], early), 2.0);
+}
+
 TEST(VideoCameraE2e, SourcesThatCannotBeOpenedSayWhyInOneLine)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";

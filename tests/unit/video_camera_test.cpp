@@ -115,6 +115,8 @@ TEST_F(VideoFiles, BareSourcesAreTakenByWhatTheyAre)
                                                        "ftypmp42",
                                                        12));
     const std::string named_like_a_picture = write("g.jpg", "\x1a\x45\xdf\xa3 matroska");
+    const std::string fifo = (dir_ / "feed").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string spec, source;
         bool told;  // the terminal is told what was taken
@@ -128,6 +130,7 @@ TEST_F(VideoFiles, BareSourcesAreTakenByWhatTheyAre)
         {mp4, "video:" + mp4, true},
         {named_like_a_picture, "video:" + named_like_a_picture, true},  // content, not name
         {"/dev/null", "video:/dev/null", true},
+        {fifo, "y4m:" + fifo, true},  // taken without waiting for a writer
         {"rtsp://camera.local/stream", "video:rtsp://camera.local/stream", true},
         {"-", "y4m:-", true},
         {"pattern", "pattern", false},
