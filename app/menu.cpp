@@ -9,6 +9,7 @@
 #include "capture/live_view.h"
 #include "gfx/draw.h"
 #include "pictures/naming.h"
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -99,6 +100,7 @@ void restore_menu_screen()
 void menu_poll()
 {
     for (;;) {
+        poll_loop_top(app.click_latch);
         const MouseState m = mouse_state();
         if (!(m.buttons & left_button)) {
             app.click_latch = 0;

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "gfx/draw.h"
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -149,6 +150,7 @@ void show_help()
     render_crunched(help_screen);
     set_text_cursor(26, 39);
     for (;;) {
+        poll_loop_top(app.click_latch);
         const MouseState m = mouse_state();
         if (m.buttons & (left_button | right_button | middle_button)) {
             if (app.click_latch == 0) break;

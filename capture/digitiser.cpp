@@ -76,9 +76,9 @@ bool probe_digitiser()
     return false;
 }
 
-// 65,535 pixels, each stored as 0x50 minus its raw value in the same pass; the target's
-// last byte keeps what it held. A device that stops pulsing gets the end byte at once,
-// the target keeps its picture, and the digitiser failure sound is heard.
+// 65,535 pixels read in one string input, then each stored as 0x50 minus its raw value; the
+// target's last byte keeps what it held. A device that stops pulsing gets the end byte at once, the
+// target keeps its picture, and the digitiser failure sound is heard.
 void acquire_frame(std::uint16_t target)
 {
     if (!start_and_grab()) {
@@ -92,10 +92,11 @@ void acquire_frame(std::uint16_t target)
     port_out(digitiser_port, 0x64);
     port_out(digitiser_port, 0xE4);
     port_out(digitiser_port, 0xE5);
+    port_in_block(digitiser_port, target, 0, pixels_read);
     for (std::uint32_t i = 0; i < pixels_read; ++i) {
-        const auto raw = static_cast<std::uint8_t>(port_in(digitiser_port) & pixel_bits);
-        poke8(target, static_cast<std::uint16_t>(i),
-              static_cast<std::uint8_t>(darkest_stored - raw));
+        const auto at = static_cast<std::uint16_t>(i);
+        const auto raw = static_cast<std::uint8_t>(peek8(target, at) & pixel_bits);
+        poke8(target, at, static_cast<std::uint8_t>(darkest_stored - raw));
     }
     port_out(digitiser_port, 0x65);
 }

@@ -12,6 +12,7 @@
 #include "pictures/naming.h"
 #include "pictures/pcx_writer.h"
 #include "pictures/tga_writer.h"
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -90,6 +91,7 @@ void sequence_view_key(std::uint8_t scan_code)
 Request wait_request(bool view_keys)
 {
     for (;;) {
+        poll_loop_top(app.click_latch);
         const MouseState m = mouse_state();
         Request request = Request::none;
         if (m.buttons & left_button) {

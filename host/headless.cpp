@@ -1,6 +1,7 @@
 // host/headless.cpp — script events applied on the machine's clock.
 #include "host/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/png_writer.h"
@@ -15,6 +16,14 @@ HeadlessFrontend::HeadlessFrontend(Machine& machine, Script script,
     : machine_(machine), events_(std::move(script)), next_clock_(events_.next_clock()),
       turn_filter_(std::move(turn_filter)), stop_when_done_(stop_when_done)
 {
+    set_wake_clock();
+}
+
+// Nothing happens before the next event, or before the script's end once it has run out.
+void HeadlessFrontend::set_wake_clock()
+{
+    wake_clock = next_clock_;
+    if (stop_when_done_ && events_.done()) wake_clock = std::min(wake_clock, events_.end_clock());
 }
 
 void HeadlessFrontend::on_call(CallKind kind)
@@ -23,6 +32,7 @@ void HeadlessFrontend::on_call(CallKind kind)
     if (now >= next_clock_) {
         while (!events_.done() && events_.next_clock() <= now) apply(events_.next());
         next_clock_ = events_.next_clock();
+        set_wake_clock();
     }
     if (stop_when_done_ && kind == CallKind::input_poll && events_.done() &&
         now >= events_.end_clock())

@@ -22,6 +22,7 @@ public:
 
 private:
     void apply(const ScriptEvent& e);
+    void set_wake_clock();
     Machine& machine_;
     ScriptEvents events_;
     std::uint64_t next_clock_;

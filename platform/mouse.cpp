@@ -29,7 +29,10 @@ MouseState mouse_state()
 {
     Machine& m = current_machine();
     m.charge(CallKind::input_poll, cost::input_poll);
-    return MouseState{m.mouse.buttons(), m.mouse.x(), m.mouse.y()};
+    const MouseState state{m.mouse.buttons(), m.mouse.x(), m.mouse.y()};
+    m.note_poll_result(std::uint64_t{state.buttons} | std::uint64_t{state.x} << 16 |
+                       std::uint64_t{state.y} << 32);
+    return state;
 }
 
 void mouse_set_x_range(std::uint16_t min, std::uint16_t max)

@@ -3,6 +3,9 @@
 
 #include "platform/machine/costs.h"
 #include "platform/machine/machine.h"
+#include "platform/memory.h"
+
+#include <vector>
 
 std::uint8_t port_in(std::uint16_t port)
 {
@@ -16,4 +19,13 @@ void port_out(std::uint16_t port, std::uint8_t value)
     Machine& m = current_machine();
     m.charge(CallKind::port, cost::port_access);
     m.port_write(port, value);
+}
+
+void port_in_block(std::uint16_t port, std::uint16_t seg, std::uint16_t off, std::uint32_t count)
+{
+    static std::vector<std::uint8_t> bytes;
+    bytes.resize(count);
+    current_machine().port_read_block(port, bytes.data(), count);
+    std::uint16_t o = off;
+    for (std::uint32_t i = 0; i < count; ++i, ++o) poke8(seg, o, bytes[i]);
 }

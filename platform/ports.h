@@ -4,3 +4,6 @@
 
 std::uint8_t port_in(std::uint16_t port);
 void port_out(std::uint16_t port, std::uint8_t value);
+// count reads of one port into seg:off on (the offset wraps within the segment), as the
+// string input instruction does: each read costs and happens as one port_in.
+void port_in_block(std::uint16_t port, std::uint16_t seg, std::uint16_t off, std::uint32_t count);

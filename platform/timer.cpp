@@ -53,7 +53,9 @@ std::uint32_t read_ticks()
     Machine& m = current_machine();
     m.charge(CallKind::timer, cost::tick_read);
     if (!m.clock().is_virtual()) pace_tick_read(m);
-    return m.timer.bios_ticks(m.now());
+    const std::uint32_t ticks = m.timer.bios_ticks(m.now());
+    m.note_poll_result(ticks, true);
+    return ticks;
 }
 
 std::uint16_t pit_read_ch0()

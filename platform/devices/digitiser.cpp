@@ -66,6 +66,20 @@ std::uint8_t Digitiser::read(std::uint16_t port, std::uint64_t clock)
     return level_ ? 0x80 : 0x00;
 }
 
+// A readout's pixels do not depend on when they are read: copied straight from the frame.
+void Digitiser::read_block(std::uint16_t port, std::uint64_t first_clock,
+                           std::uint32_t clocks_apart, std::uint8_t* out, std::uint32_t count)
+{
+    if (port != digitiser_port || mode_ != Mode::readout) {
+        PortDevice::read_block(port, first_clock, clocks_apart, out, count);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<std::uint8_t>(frame_[pixel_] >> 2);
+        if (++pixel_ == frame_.size()) pixel_ = 0;
+    }
+}
+
 void Digitiser::write(std::uint16_t port, std::uint8_t value, std::uint64_t clock)
 {
     if (port != digitiser_port) return;

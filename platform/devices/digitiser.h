@@ -27,6 +27,8 @@ public:
 
     std::uint8_t read(std::uint16_t port, std::uint64_t clock) override;
     void write(std::uint16_t port, std::uint8_t value, std::uint64_t clock) override;
+    void read_block(std::uint16_t port, std::uint64_t first_clock, std::uint32_t clocks_apart,
+                    std::uint8_t* out, std::uint32_t count) override;
 
     // A level of the status line lasts until at least one read has seen it and then either
     // this many reads or this many clocks have passed, so a poller of any speed sees every

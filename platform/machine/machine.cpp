@@ -1,13 +1,18 @@
 // platform/machine/machine.cpp — wiring of the machine's parts and the I/O bus.
 #include "platform/machine/machine.h"
 
-#include <cassert>
+#include <algorithm>
 #include <stdexcept>
 
+#include "platform/machine/costs.h"
 #include "platform/memory.h"
 
-namespace {
+namespace machine_detail {
 Machine* installed = nullptr;
+}
+using machine_detail::installed;
+
+namespace {
 constexpr std::uint16_t device_port = 0x3EF;  // the digitiser's one port
 }  // namespace
 
@@ -24,6 +29,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> cloc
       config_(config), clock_(std::move(clock))
 {
     if (installed) throw std::logic_error("a machine is already running");
+    virtual_clock_ = dynamic_cast<VirtualClock*>(clock_.get());
     vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
     installed = this;
     platform_detail::memory = memory.data();
@@ -33,12 +39,6 @@ Machine::~Machine()
 {
     installed = nullptr;
     platform_detail::memory = nullptr;
-}
-
-Machine& current_machine()
-{
-    assert(installed);
-    return *installed;
 }
 
 bool has_machine()
@@ -65,6 +65,52 @@ std::uint8_t Machine::port_read(std::uint16_t port)
         return digitiser_ ? digitiser_->read(port, t) : 0xFF;
     default:
         return 0xFF;  // nothing answers: the bus floats high
+    }
+}
+
+void Machine::poll_loop_top(std::uint32_t state)
+{
+    const std::uint64_t t = now();
+    PollPass& p = pass_;
+    p.signature = ((p.signature ^ state) * 0x100000001b3u ^ p.calls) * 0x100000001b3u;
+    const std::uint64_t clocks = t - p.start;
+    const std::uint64_t polls = input_polls_ - p.input_polls;
+    const bool pure = p.calls > 0 && p.calls == p.results && clocks > 0 && !p.frontend_called;
+    if (pure && last_pass_.pure && p.signature == last_pass_.signature &&
+        clocks == last_pass_.clocks && virtual_clock_ && frontend_ &&
+        frontend_->wake_clock != UINT64_MAX) {
+        // Every call of a skipped pass comes before the wake clock, and its last tick read
+        // before the tick after the one the pass saw, as they would have.
+        const std::uint64_t wake = frontend_->wake_clock;
+        std::uint64_t passes = wake > t ? (wake - 1 - t) / clocks : 0;
+        if (p.reads_ticks) {
+            const std::uint64_t next_tick = (p.last_tick_read / 65536 + 1) * 65536;
+            passes = std::min(passes, (next_tick - 1 - p.last_tick_read) / clocks);
+        }
+        virtual_clock_->advance_to(t + passes * clocks);
+        input_polls_ += passes * polls;
+    }
+    last_pass_ = {pure, p.signature, clocks, polls};
+    p = PollPass{};
+    p.start = now();
+    p.input_polls = input_polls_;
+}
+
+void Machine::port_read_block(std::uint16_t port, std::uint8_t* out, std::uint32_t count)
+{
+    // In one go when no front-end call falls inside the block, else read by read.
+    const std::uint64_t last = now() + std::uint64_t{count} * cost::port_access;
+    if (virtual_clock_ && port == device_port && digitiser_ &&
+        (!frontend_ || last < frontend_->wake_clock)) {
+        const std::uint64_t first = now() + cost::port_access;
+        virtual_clock_->advance_to(last);
+        pass_.calls += count;
+        digitiser_->read_block(port, first, cost::port_access, out, count);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        charge(CallKind::port, cost::port_access);
+        out[i] = port_read(port);
     }
 }
 

@@ -42,19 +42,51 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // Every platform operation calls this once: charge its cost, let the front-end look.
+    // Virtual time is charged without a virtual call, and the front-end is called only
+    // once its wake clock is due: most calls cost a few instructions.
     void charge(CallKind kind, std::uint32_t clocks)
     {
-        clock_->charge(clocks);
+        if (virtual_clock_)
+            virtual_clock_->charge(clocks);
+        else
+            clock_->charge(clocks);
         if (kind == CallKind::input_poll) ++input_polls_;
-        if (frontend_) frontend_->on_call(kind);
+        ++pass_.calls;
+        if (frontend_ &&
+            (!virtual_clock_ || virtual_clock_->now_clocks() >= frontend_->wake_clock)) {
+            pass_.frontend_called = true;  // it may have changed what the next polls see
+            frontend_->on_call(kind);
+        }
     }
     // Mouse and keyboard polls so far: a timer poll with input polls between is no delay.
     std::uint64_t input_polls() const { return input_polls_; }
-    std::uint64_t now() const { return clock_->now_clocks(); }
+    std::uint64_t now() const
+    {
+        return virtual_clock_ ? virtual_clock_->now_clocks() : clock_->now_clocks();
+    }
     MachineClock& clock() { return *clock_; }
+
+    // What an input poll or tick read returned, for the pure polling loop it is part of.
+    void note_poll_result(std::uint64_t value, bool is_tick_read = false)
+    {
+        pass_.signature = (pass_.signature ^ value) * 0x100000001b3u;
+        ++pass_.results;
+        if (is_tick_read) {
+            pass_.reads_ticks = true;
+            pass_.last_tick_read = now();
+        }
+    }
+    // The top of a pure polling loop (platform/idle.h). In virtual time, when the pass just
+    // ended made the same calls, saw the same results, left the same state and took as
+    // long as the one before, the passes that would follow unchanged are skipped: up to
+    // the front-end's wake clock, and up to the next tick when the loop reads ticks.
+    void poll_loop_top(std::uint32_t state);
 
     std::uint8_t port_read(std::uint16_t port);
     void port_write(std::uint16_t port, std::uint8_t value);
+    // count reads of one port, each charged as a single port access and seen by the
+    // front-end as one: the same clocks and values as count calls of port_in.
+    void port_read_block(std::uint16_t port, std::uint8_t* out, std::uint32_t count);
 
     void plug_digitiser(PortDevice* device) { digitiser_ = device; }  // nullptr: floats at 0xFF
     void attach_frontend(Frontend* frontend) { frontend_ = frontend; }
@@ -74,12 +106,33 @@ public:
 private:
     MachineConfig config_;
     std::unique_ptr<MachineClock> clock_;
+    VirtualClock* virtual_clock_ = nullptr;  // clock_ itself when time is virtual
     PortDevice* digitiser_ = nullptr;
     Frontend* frontend_ = nullptr;
     std::uint64_t input_polls_ = 0;
+
+    struct PollPass {
+        std::uint64_t start = 0;  // the clock at the pass's top
+        std::uint64_t calls = 0, results = 0, input_polls = 0;
+        std::uint64_t signature = 0xcbf29ce484222325u;
+        bool reads_ticks = false;
+        std::uint64_t last_tick_read = 0;  // the clock of the pass's last tick read
+        bool frontend_called = false;
+    };
+    PollPass pass_;
+    struct {
+        bool pure = false;
+        std::uint64_t signature = 0, clocks = 0, input_polls = 0;
+    } last_pass_;
 };
 
 // The machine the platform operations act on; one at a time. The constructor installs
 // itself, the destructor uninstalls.
-Machine& current_machine();
+namespace machine_detail {
+extern Machine* installed;
+}
+inline Machine& current_machine()
+{
+    return *machine_detail::installed;
+}
 bool has_machine();
