@@ -142,7 +142,7 @@ const char* edit_name(std::uint16_t x, std::uint16_t y, std::uint16_t max_length
     fill_area(x, y, static_cast<std::uint16_t>(cell_pitch * max_length), cell_size, field_colour);
 
     for (;;) {
-        poll_loop_top(name_field.next_blink | name_field.blink_phase << 16 |
+        poll_loop_top(name_field.next_blink_tick | name_field.blink_phase << 16 |
                       std::uint32_t{name_field.length} << 17);
         cursor_change();
         const auto key = key_poll();
