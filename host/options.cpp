@@ -43,9 +43,11 @@ const char* usage_text()
            "      --script=FILE        input script; in a window the user can still act\n"
            "      --record-audio=FILE  the speaker's sound as a WAV file\n"
            "      --screenshot-at-exit=FILE  a PNG of the last screen\n"
-           "      --scale=N            window scale (default: fit the screen)\n"
+           "      --scale=N            window scale (default: fit the screen; reduced to fit)\n"
            "      --smooth             integer scale, then a light linear pass\n"
            "      --fullscreen         start in fullscreen\n"
+           "      --fill               fill the screen (fullscreen) or window at any scale,\n"
+           "                           sharp bilinear: whole-pixel pre-scale, one linear pass\n"
            "      --mute               no sound from the sound device\n"
            "  -h, --help               this text\n"
            "  -V, --version            the version\n"
@@ -70,6 +72,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_scale,
         o_smooth,
         o_full,
+        o_fill,
         o_mute,
         o_list_sources
     };
@@ -85,6 +88,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"scale", required_argument, nullptr, o_scale},
         {"smooth", no_argument, nullptr, o_smooth},
         {"fullscreen", no_argument, nullptr, o_full},
+        {"fill", no_argument, nullptr, o_fill},
         {"mute", no_argument, nullptr, o_mute},
         {"list-sources", no_argument, nullptr, o_list_sources},
         {"help", no_argument, nullptr, 'h'},
@@ -148,6 +152,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
             break;
         case o_full:
             o.fullscreen = true;
+            break;
+        case o_fill:
+            o.fill = true;
             break;
         case o_mute:
             o.mute = true;

@@ -16,6 +16,7 @@ struct Options {
     int scale = 0;  // 0: fit the window
     bool smooth = false;
     bool fullscreen = false;
+    bool fill = false;  // fullscreen at any scale, sharp bilinear
     bool mute = false;
     bool help = false;
     bool version = false;

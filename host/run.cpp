@@ -179,6 +179,7 @@ int run_frameget(const Options& o, const char* argv0)
         w.scale = o.scale;
         w.smooth = o.smooth;
         w.fullscreen = o.fullscreen;
+        w.fill = o.fill;
         w.mute = o.mute;
         w.filter = o.filter;
         w.turn_filter = turn_filter;

@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
-Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode)
+Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode, bool fill)
 {
     Layout l;
     l.source_width = mode == 0x13 ? 320 : 640;
     l.source_height = mode == 0x13 ? 200 : 400;
     const int w = std::max(drawable_width, 1), h = std::max(drawable_height, 1);
-    l.scale = std::min(w / window_width_for(1), h / window_height_for(1));
+    l.scale = fill ? 0 : std::min(w / window_width_for(1), h / window_height_for(1));
     int pw, ph;
-    if (l.scale >= 1) {
+    if (fill) {
+        const int k = std::max(1, std::min(w / 4, h / 3));
+        pw = 4 * k;
+        ph = 3 * k;
+    } else if (l.scale >= 1) {
         pw = l.scale * picture_unit_width;
         ph = l.scale * picture_unit_height;
     } else {
@@ -39,6 +43,11 @@ int scale_to_fit(int usable_width, int usable_height)
 {
     return std::max(
         1, std::min(usable_width / window_width_for(1), usable_height / window_height_for(1)));
+}
+
+int scale_within(int asked, int usable_width, int usable_height)
+{
+    return std::min(asked, scale_to_fit(usable_width, usable_height));
 }
 
 ScreenPoint screen_point_at(const Layout& l, double drawable_x, double drawable_y)

@@ -18,14 +18,16 @@ constexpr int pointer_width = 320, pointer_height = 200;
 struct Layout {
     Rect picture;   // the emulated screen
     Rect overscan;  // the picture with its border band, clipped to the drawable
-    int scale = 0;  // multiple of 320 x 240; 0 when the window is smaller than one
+    int scale = 0;  // multiple of 320 x 240; 0 when the window is smaller than one, or filled
     int source_width = 320, source_height = 200;  // the mode's pixels
     // Integer pre-scale for the sharp path: the smallest whole factors that reach the
     // picture's size, after which a linear pass brings it down to the picture.
     int prescale_x = 1, prescale_y = 1;
 };
 
-Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode);
+// fill: the largest 4:3 picture the drawable holds, at any scale (the band takes only what
+// is left), for the sharp path of fullscreen's --fill.
+Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode, bool fill = false);
 
 // The window size that shows the picture at this scale with its border band.
 inline int window_width_for(int scale)
@@ -38,6 +40,8 @@ inline int window_height_for(int scale)
 }
 // The largest scale whose window fits in the usable area of a display (at least 1).
 int scale_to_fit(int usable_width, int usable_height);
+// The scale asked for, or the largest that fits when its window would not.
+int scale_within(int asked, int usable_width, int usable_height);
 
 struct ScreenPoint {
     int x = 0, y = 0;     // screen pixels in the mouse driver's units, inside the screen

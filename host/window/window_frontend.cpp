@@ -103,6 +103,8 @@ private:
     bool screen_changed() const;
     void present();
     Layout current_layout() const;
+    // --fill: the picture at any scale, drawn sharp bilinear.
+    bool filling() const { return opt_.fill; }
     void toggle_fullscreen();
     void take_screenshot();
     void turn_filter(const char* name);
@@ -155,10 +157,15 @@ bool SdlWindow::open(std::string* error)
     video_ready_ = true;
 
     int scale = opt_.scale;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
     if (scale <= 0) {
-        SDL_Rect usable{0, 0, 1024, 768};
-        SDL_GetDisplayUsableBounds(0, &usable);
         scale = scale_to_fit(usable.w * 9 / 10, usable.h * 9 / 10);
+    } else if (scale_within(scale, usable.w, usable.h) < scale) {
+        const int fits = scale_within(scale, usable.w, usable.h);
+        std::fprintf(stderr, "frameget: --scale=%d does not fit the screen (%d x %d); using %d\n",
+                     scale, usable.w, usable.h, fits);
+        scale = fits;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -403,7 +410,7 @@ Layout SdlWindow::current_layout() const
 {
     int dw = 1, dh = 1;
     SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    return layout_for(dw, dh, m_.vga.mode());
+    return layout_for(dw, dh, m_.vga.mode(), filling());
 }
 
 void SdlWindow::move_pointer(int window_x, int window_y)
@@ -414,7 +421,7 @@ void SdlWindow::move_pointer(int window_x, int window_y)
     SDL_GetRendererOutputSize(renderer_, &dw, &dh);
     const double px = (window_x + 0.5) * dw / std::max(ww, 1);
     const double py = (window_y + 0.5) * dh / std::max(wh, 1);
-    const ScreenPoint p = screen_point_at(layout_for(dw, dh, m_.vga.mode()), px, py);
+    const ScreenPoint p = screen_point_at(layout_for(dw, dh, m_.vga.mode(), filling()), px, py);
     if (p.x != m_.mouse.x() || p.y != m_.mouse.y()) m_.mouse.move_to(p.x, p.y);
     if (p.inside != host_cursor_hidden_) {
         SDL_ShowCursor(p.inside ? SDL_DISABLE : SDL_ENABLE);
@@ -489,7 +496,7 @@ void SdlWindow::present()
 
     const int pw = l.source_width * l.prescale_x, ph = l.source_height * l.prescale_y;
     const bool exact = pw == l.picture.w && ph == l.picture.h;
-    if (opt_.smooth && targets_ && !exact) {
+    if ((opt_.smooth || filling()) && targets_ && !exact) {
         if (!prescaled_ || prescaled_w_ != pw || prescaled_h_ != ph) {
             if (prescaled_) SDL_DestroyTexture(prescaled_);
             prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,

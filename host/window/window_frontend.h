@@ -17,6 +17,7 @@ struct WindowOptions {
     int scale = 0;                // window size in multiples of 320 x 240; 0: fit the display
     bool smooth = false;          // integer pre-scale, then a light linear pass to the picture
     bool fullscreen = false;      // start in fullscreen
+    bool fill = false;            // the largest 4:3 picture at any scale, sharp bilinear
     bool mute = false;            // start muted (F9 toggles)
     std::string filter = "none";  // the filter wheel at start, for the title
     // Turns the digitiser's filter wheel: "none", "red", "green" or "blue".

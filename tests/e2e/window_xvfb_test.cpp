@@ -72,7 +72,8 @@ private:
 // frameget in a window (no --headless), in the scratch directory, on this display. Its last
 // screen goes to exit.png, its messages to stderr.txt.
 pid_t start_windowed_program(const fs::path& dir, const std::string& display,
-                             const char* source = "--source=none")
+                             const char* source = "--source=none",
+                             std::vector<std::string> window_options = {"--scale=2"})
 {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -84,8 +85,13 @@ pid_t start_windowed_program(const fs::path& dir, const std::string& display,
     if (!std::freopen("stderr.txt", "w", stderr) || !std::freopen("stdout.txt", "w", stdout))
         ::_exit(121);
     const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
-    ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, source, data.c_str(), "--scale=2",
-            "--screenshot-at-exit=exit.png", static_cast<char*>(nullptr));
+    std::vector<std::string> args = {FRAMEGET_BINARY, source, data,
+                                     "--screenshot-at-exit=exit.png"};
+    args.insert(args.end(), window_options.begin(), window_options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(FRAMEGET_BINARY, argv.data());
     ::_exit(127);
 }
 
@@ -436,6 +442,63 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
         EXPECT_EQ(read_shot(dir / "exit.png").width, 640);
         EXPECT_NE(read_file(dir / "stdout.txt").find("FRAMEGET"), std::string::npos)
             << "the closing screen is still left in the terminal";
+    }
+}
+
+TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
+{
+    REQUIRE_X_TOOLS();
+    if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
+    // The display is 1024 x 768: --scale=8 becomes 3 (a 1008 x 756 window), said in one line.
+    // A window resized to 1000 x 600 keeps a whole scale (the picture 640 x 480 from x = 180,
+    // black at x = 90); with --fill the picture is 800 x 600 from x = 100, its border band
+    // at x = 90. (Fullscreen needs a window manager, which this X server has not.)
+    struct Case {
+        std::vector<std::string> options;
+        const char* geometry;  // xdotool's "Geometry:" before any resize
+        bool says_reduced;     // one line on stderr
+        int band_at_90;        // after the resize to 1000 x 600; -1: no resize
+    };
+    const Case cases[] = {
+        {{"--scale=8"}, "1008x756", true, -1},
+        {{"--scale=3"}, "1008x756", false, -1},
+        {{"--scale=2"}, "672x504", false, 0},
+        {{"--scale=2", "--fill"}, "672x504", false, 1},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& o : c.options) name += o + " ";
+        SCOPED_TRACE(name);
+        Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        ScratchDir dir;
+        const pid_t child =
+            start_windowed_program(dir.path(), server.display(), "--source=none", c.options);
+        const ChildGuard guard{child};
+        WindowSession x(server.display());
+        const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
+        ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
+        std::this_thread::sleep_for(800ms);
+        EXPECT_NE(x.xdotool("getwindowgeometry " + window).find(c.geometry), std::string::npos)
+            << x.xdotool("getwindowgeometry " + window);
+        const std::string err = read_file(dir / "stderr.txt");
+        const bool reduced = err.find("--scale=8 does not fit the screen") != std::string::npos;
+        EXPECT_EQ(reduced, c.says_reduced) << err;
+        if (reduced) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+        if (c.band_at_90 >= 0) {
+            x.xdotool("windowmove --sync " + window + " 0 0");
+            x.xdotool("windowsize --sync " + window + " 1000 600");
+            std::this_thread::sleep_for(800ms);
+            const Shot shot = window_on_screen(x, window, dir / "shown.png");
+            ASSERT_EQ(shot.width, 1000);
+            ASSERT_EQ(shot.height, 600);
+            EXPECT_EQ(shot.at(90, 300) != 0, c.band_at_90 == 1) << std::hex << shot.at(90, 300);
+            EXPECT_EQ(shot.at(150, 300) != 0, c.band_at_90 == 1) << std::hex << shot.at(150, 300);
+        }
+        ::kill(child, SIGINT);
+        EXPECT_EQ(wait_exit(child, 10s), 0);
     }
 }
 

@@ -115,3 +115,46 @@ TEST(Layout, WindowSizesForAScale)
     for (int s = 1; s <= 6; ++s)
         EXPECT_EQ(layout_for(window_width_for(s), window_height_for(s), 0x13).scale, s);
 }
+
+TEST(Layout, FillTakesTheLargest4By3PictureAtAnyScale)
+{
+    // Fullscreen's --fill: the picture as large as the screen allows, the band only in what
+    // is left; the sharp path pre-scales by whole factors past the picture, then one linear
+    // pass brings it down.
+    struct Case {
+        int w, h;
+        Rect picture, overscan;
+        int px, py;  // graphics mode's pre-scale
+    };
+    const Case cases[] = {
+        {1920, 1080, {240, 0, 1440, 1080}, {204, 0, 1512, 1080}, 5, 6},  // 16:9, scale 4.5
+        {1280, 1024, {0, 32, 1280, 960}, {0, 8, 1280, 1008}, 4, 5},      // 5:4, scale 4
+        {1366, 768, {171, 0, 1024, 768}, {145, 0, 1076, 768}, 4, 4},     // scale 3.2
+        {2560, 1600, {214, 0, 2132, 1599}, {161, 0, 2238, 1600}, 7, 8},  // 16:10, 6.66
+    };
+    for (const Case& c : cases) {
+        const Layout l = layout_for(c.w, c.h, 0x13, true);
+        EXPECT_EQ(l.picture.w * 3, l.picture.h * 4) << c.w << "x" << c.h << " is 4:3";
+        EXPECT_TRUE(l.picture.w > c.w - 4 || l.picture.h > c.h - 3) << c.w << "x" << c.h;
+        EXPECT_EQ(l.picture, c.picture) << c.w << "x" << c.h;
+        EXPECT_EQ(l.overscan, c.overscan) << c.w << "x" << c.h;
+        EXPECT_EQ(l.prescale_x, c.px) << c.w << "x" << c.h;
+        EXPECT_EQ(l.prescale_y, c.py) << c.w << "x" << c.h;
+        // Text mode takes the same rectangle.
+        EXPECT_EQ(layout_for(c.w, c.h, 0x03, true).picture, c.picture) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Layout, AScaleLargerThanTheScreenIsReducedToTheLargestThatFits)
+{
+    struct Case {
+        int asked, usable_w, usable_h, scale;
+    };
+    const Case cases[] = {
+        {8, 1024, 768, 3},   {3, 1024, 768, 3}, {2, 1024, 768, 2},
+        {16, 3840, 2160, 8}, {4, 300, 200, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scale_within(c.asked, c.usable_w, c.usable_h), c.scale)
+            << c.asked << " on " << c.usable_w << "x" << c.usable_h;
+}
