@@ -73,13 +73,7 @@ ResolvedSource resolve_source(const std::string& spec)
 {
     for (const char* known : {"image:", "y4m:", "video:"})
         if (spec.rfind(known, 0) == 0) return {spec, ""};
-    if (spec == "pattern" || spec == "none") return {spec, ""};
-    if (spec == "auto") {
-        const auto devices = list_capture_devices();
-        if (devices.empty()) return {"pattern", "no capture device found: the built-in pattern"};
-        const auto& d = devices.front();
-        return {"video:" + d.path, "video:" + d.path + (d.name.empty() ? "" : " (" + d.name + ")")};
-    }
+    if (spec == "pattern" || spec == "none" || spec == "auto") return {spec, ""};
     if (spec == "-") return {"y4m:-", "y4m:- (a YUV4MPEG2 stream on standard input)"};
     auto taken = [&](const std::string& prefix) {
         return ResolvedSource{prefix + spec, prefix + spec};
@@ -111,7 +105,26 @@ std::unique_ptr<Camera> open_camera(const std::string& source)
     if (starts_with(source, "image:", rest)) return make_image_camera(rest);
     if (starts_with(source, "y4m:", rest)) return make_y4m_camera(rest);
     if (starts_with(source, "video:", rest)) return make_video_camera(rest);
+    if (source == "auto") return open_auto_camera(list_capture_devices());
     throw CameraError("unknown source '" + source + "' (sources: " + source_forms() + ")");
+}
+
+std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices)
+{
+    for (const auto& d : devices) {
+        const std::string source = "video:" + d.path;
+        try {
+            auto cam = make_video_camera(d.path);
+            camera_notice("camera: " + source + (d.name.empty() ? "" : " (" + d.name + ")"));
+            return cam;
+        } catch (const CameraError& e) {
+            camera_notice("camera: passing over " + source + ": " + e.what());
+        }
+    }
+    // A device that cannot be opened does not stop "auto" (the desktop entry's source).
+    camera_notice(devices.empty() ? "camera: no capture device found: the built-in pattern"
+                                  : "camera: the built-in pattern");
+    return make_pattern_camera();
 }
 
 void camera_notice(const std::string& line)

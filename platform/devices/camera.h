@@ -5,6 +5,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "platform/devices/capture_devices.h"
 
 // The filter wheel in front of the lens: none passes luma, the others one channel.
 enum class Filter { none, red, green, blue };
@@ -34,7 +37,7 @@ struct UnknownSourceError : CameraError {
     using CameraError::CameraError;
 };
 
-// source: pattern | image:FILE | y4m:FILE | y4m:- | video:INPUT ; throws CameraError.
+// source: pattern | auto | image:FILE | y4m:FILE | y4m:- | video:INPUT ; throws CameraError.
 // "none" is not a camera: the caller plugs nothing in. Bare forms and "auto" go through
 // resolve_source first.
 // A y4m regular file is a recording played at its frame rate in machine time, its last
@@ -49,10 +52,14 @@ const char* source_forms();
 // is a known form or may be a bare file, device or URL.
 std::string source_form_error(const std::string& source);
 
-// The source a user's spec stands for: a known form as it is; "auto" the first capture
-// device, else the pattern; a bare SOURCE by what it is (a capture device or a video file
-// video:, a picture image:, a YUV4MPEG2 file y4m:, "-" y4m:-, a URL video:). `chosen` says
-// what was taken, for the terminal, when the spec did not say it. Throws UnknownSourceError
+// "auto": the first of `devices` that opens, else the pattern; says on the terminal which
+// camera it took and why it passed over a device.
+std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices);
+
+// The source a user's spec stands for: a known form (and "auto") as it is; a bare SOURCE by
+// what it is (a capture device or a video file video:, a picture image:, a YUV4MPEG2 file
+// or a FIFO y4m:, "-" y4m:-, a URL video:). `chosen` says what was taken, for the terminal,
+// when the spec did not say it. Throws UnknownSourceError
 // when a bare SOURCE names nothing that exists, CameraError when it cannot be looked at.
 struct ResolvedSource {
     std::string source;

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,8 +91,9 @@ struct Background {
     fs::path err;
 };
 
+// as_nobody: run as user nobody (through setpriv), for a root that reads every file.
 Background start_frameget(const ScratchDir& dir, const std::vector<std::string>& args,
-                          const std::string& path_env)
+                          const std::string& path_env, bool as_nobody = false)
 {
     Background b;
     b.err = dir / ".bg_stderr";
@@ -103,11 +107,14 @@ Background start_frameget(const ScratchDir& dir, const std::vector<std::string>&
         ::dup2(err, 2);
         ::setenv("PATH", path_env.c_str(), 1);
         std::vector<std::string> copy = args;
-        std::string binary = FRAMEGET_BINARY;
-        std::vector<char*> argv{binary.data()};
+        copy.insert(copy.begin(), FRAMEGET_BINARY);
+        if (as_nobody)
+            copy.insert(copy.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        std::vector<char*> argv;
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     b.pid = pid;
@@ -122,10 +129,10 @@ int wait_status(pid_t pid)
 }
 
 FramegetRun run_with_path(const ScratchDir& dir, const std::vector<std::string>& args,
-                          const std::string& path_env)
+                          const std::string& path_env, bool as_nobody = false)
 {
     FramegetRun run;
-    const Background b = start_frameget(dir, args, path_env);
+    const Background b = start_frameget(dir, args, path_env, as_nobody);
     run.status = wait_status(b.pid);
     run.stderr_text = read_file(b.err);
     return run;
@@ -336,18 +343,49 @@ TEST(VideoCameraE2e, SourcesThatCannotBeOpenedSayWhyInOneLine)
     }
 }
 
-// As root every file is readable, so the unreadable file is tried only as another user.
+// Root reads every file and opens every device, so as root these run as user nobody.
+std::string system_path()
+{
+    return std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+}
+
 TEST(VideoCameraE2e, UnreadableFileIsRefusedBeforeFfmpegRuns)
 {
     ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
     const fs::path clip = dir / "locked.mp4";
     std::ofstream(clip) << "anything";
     fs::permissions(clip, fs::perms::none);
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     std::ofstream(dir / "script.txt") << "wait 1s\n";
-    const FramegetRun run = run_frameget(dir, headless_args("video:" + clip.string()));
-    EXPECT_EQ(run.status, 66);
-    EXPECT_NE(run.stderr_text.find("Permission denied"), std::string::npos) << run.stderr_text;
+    for (const std::string& spec : {"video:" + clip.string(), clip.string()}) {
+        const FramegetRun run =
+            run_with_path(dir, headless_args(spec), system_path(), ::geteuid() == 0);
+        EXPECT_EQ(run.status, 66) << spec << ": " << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("cannot open source '" + spec + "': Permission denied\n"),
+                  std::string::npos)
+            << run.stderr_text;
+    }
+}
+
+// A capture device this user may not open: a character device node of our own, mode 0600.
+TEST(VideoCameraE2e, ForbiddenDeviceNamesTheVideoGroup)
+{
+    ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path node = dir / "video0";
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device nodes can be made here: " << std::strerror(errno);
+    std::ofstream(dir / "script.txt") << "wait 1s\n";
+    for (const std::string& spec : {"video:" + node.string(), node.string()}) {
+        const FramegetRun run = run_with_path(dir, headless_args(spec), system_path(), true);
+        EXPECT_EQ(run.status, 66) << spec << ": " << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("cannot open source '" + spec +
+                                       "': permission denied; you may need to be in the "
+                                       "'video' group (sudo usermod -aG video $USER, then log "
+                                       "in again)\n"),
+                  std::string::npos)
+            << run.stderr_text;
+    }
 }
 
 // A clip cut off halfway plays to its cut, then the digitiser keeps showing the last frame;

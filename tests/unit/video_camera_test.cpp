@@ -235,6 +235,49 @@ TEST_F(VideoFiles, LiveDeviceThatStopsShowsItsLastFrameAndComesBack)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 
+// "auto" takes the first device that opens, else the pattern, and says which.
+TEST_F(VideoFiles, AutoTakesTheFirstDeviceThatOpensElseThePattern)
+{
+    const fs::path bin = dir_ / "bin";
+    write("bin/ffmpeg", "#!/bin/sh\nprintf 'YUV4MPEG2 W4 H4 F25:1 Cmono XCOLORRANGE=FULL\\nFRAME\\n"
+                        "\\300\\300\\300\\300\\300\\300\\300\\300\\300\\300\\300\\300"
+                        "\\300\\300\\300\\300'\nexec /bin/sleep 30\n");
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const PathFor path(bin.string() + ":/usr/bin:/bin");
+    const CaptureDevice absent{"/dev/video63", "Gone", true};
+    const CaptureDevice null{"/dev/null", "Stand-in", true};
+    struct Case {
+        std::vector<CaptureDevice> devices;
+        std::uint8_t grey;  // the stand-in's 0xC0, or the pattern's first pixel (not 0xC0)
+        std::string says;
+    };
+    const Case cases[] = {
+        {{absent, null},
+         0xC0,
+         "frameget: camera: passing over video:/dev/video63: no such capture device (frameget "
+         "--list-sources shows them)\nframeget: camera: video:/dev/null (Stand-in)\n"},
+        {{absent},
+         0,
+         "frameget: camera: passing over video:/dev/video63: no such capture device "
+         "(frameget --list-sources shows them)\nframeget: camera: the built-in "
+         "pattern\n"},
+        {{}, 0, "frameget: camera: no capture device found: the built-in pattern\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        auto cam = open_auto_camera(c.devices);
+        CameraFrame f{};
+        cam->grab(0, Filter::none, f);
+        cam.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says);
+        if (c.grey) {
+            EXPECT_EQ(f[0], c.grey);
+        } else {
+            EXPECT_NE(f[0], 0xC0);
+        }
+    }
+}
+
 // ffmpeg's own failures on a device, as a stand-in prints them, become one clear reason.
 TEST_F(VideoFiles, DeviceFailuresFromFfmpegReadAsOneClearReason)
 {
