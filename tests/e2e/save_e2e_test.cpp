@@ -111,7 +111,7 @@ struct SaveCase {
 
 }  // namespace
 
-TEST(SaveE2e, SavedPictureIsWhatTheLiveViewShowed)
+TEST(SaveE2E, SavedPictureIsWhatTheLiveViewShowed)
 {
     if (!have_decoders()) GTEST_SKIP() << "needs netpbm and python3-pil";
     const SaveCase cases[] = {
@@ -149,7 +149,7 @@ TEST(SaveE2e, SavedPictureIsWhatTheLiveViewShowed)
 
 // A name with a space is refused by the file system: nothing is written, the error sprite
 // shows during the pause after the tones, and the menu comes back.
-TEST(SaveE2e, RefusedNameShowsTheErrorAndWritesNothing)
+TEST(SaveE2E, RefusedNameShowsTheErrorAndWritesNothing)
 {
     if (!have_decoders()) GTEST_SKIP() << "needs netpbm and python3-pil";
     ScratchDir dir;
@@ -176,4 +176,35 @@ TEST(SaveE2e, RefusedNameShowsTheErrorAndWritesNothing)
                 !(x >= 158 && x < 182 && y >= 98 && y < 122))
                 left_over += after.at(x, y) != before.at(x, y);
     EXPECT_EQ(left_over, 0) << "the menu is redrawn whole";
+}
+
+// The save command picks its writer by the RGB option at the time of the save, not by the
+// mode the picture was captured in: a single capture saved with RGB on is a TGA picture,
+// and with RGB off again a PCX picture, under the same typed name.
+TEST(SaveModeE2E, TheRgbOptionAtSaveTimeChoosesTheWriter)
+{
+    ScratchDir dir;
+    // A single capture; RGB on, save; RGB off, save; quit.
+    const FramegetRun run = run_frameget_script(
+        dir, "wait 500ms\nkey space\nwait 2s\nkey esc\nwait 500ms\n"
+             "click left 24 93\nwait 200ms\nclick left 183 56\nwait 200ms\ntype mixed\n"
+             "key enter\nwait 1s\n"
+             "click left 24 93\nwait 200ms\nclick left 183 56\nwait 200ms\ntype mixed\n"
+             "key enter\nwait 1s\nkey esc\nwait 3s\n");
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+
+    const std::string tga = read_file(dir / "MIXED.TGA");
+    ASSERT_EQ(tga.size(), 192'018u);
+    EXPECT_EQ(tga[2], 2) << "uncompressed true-colour";
+    EXPECT_EQ(static_cast<unsigned char>(tga[16]), 24u);
+
+    const std::string pcx = read_file(dir / "MIXED.PCX");
+    ASSERT_GE(pcx.size(), 128u + 897);
+    EXPECT_EQ(pcx[0], 0x0A);
+    EXPECT_EQ(pcx[1], 5);
+    EXPECT_EQ(pcx[pcx.size() - 769], 0x0C) << "the palette block ends the file";
+    int pictures = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        pictures += e.path().extension() == ".PCX" || e.path().extension() == ".TGA";
+    EXPECT_EQ(pictures, 2);
 }

@@ -48,8 +48,7 @@ void expect_old_kept_and_new_partial(const fs::path& dir, const std::function<vo
         limit);
     EXPECT_EQ(run.status, 0) << what << ": " << run.stderr_text;
     EXPECT_FALSE(run.killed) << what;
-    std::ifstream in(dir / "OLD.TGA", std::ios::binary);
-    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    const std::string kept = read_file(dir / "OLD.TGA");
     EXPECT_TRUE(kept == old_picture)
         << what << ": the old picture is whole (" << kept.size() << " bytes)";
     ASSERT_TRUE(fs::exists(dir / "NEW.TGA")) << what;

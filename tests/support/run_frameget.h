@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"  // read_file, for the files a run leaves
+
 struct FramegetRun {
     int status = -1;      // the process's exit status (128 + n when signal n killed it)
     bool killed = false;  // ended by a signal it did not handle
@@ -46,5 +48,3 @@ FramegetProcess start_frameget(const std::filesystem::path& dir,
                                const std::vector<std::string>& args);
 // Waits for it to end and collects its status and output.
 FramegetRun finish_frameget(const FramegetProcess& process);
-
-std::string read_file(const std::filesystem::path& path);

@@ -27,12 +27,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const std::filesystem::path data_dir = FRAMEGET_DATA_DIR;
 
-Bytes file_bytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Sprite {
     int w = 0, h = 0;
     Bytes px;

@@ -14,6 +14,7 @@
 
 #include "host/audio/speaker_renderer.h"
 #include "host/audio/wav_writer.h"
+#include "support/file_bytes.h"
 #include "support/sound_analysis.h"
 #include "support/sound_effects.h"
 #include "support/test_machine.h"
@@ -292,8 +293,7 @@ TEST(WavWriter, WritesSixteenBitMonoAtFortyEightKilohertz)
     const std::uint64_t end = 1'193'182 / 4;  // 0.25 s
     ASSERT_TRUE(write_wav(path.string(), tone(1'000, 12'930, 596), end, &error)) << error;
 
-    std::ifstream f(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
+    const std::vector<std::uint8_t> b = file_bytes(path);
     auto u16 = [&](std::size_t at) { return b[at] | b[at + 1] << 8; };
     auto u32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16);

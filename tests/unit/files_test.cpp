@@ -15,16 +15,11 @@
 #include "platform/dos.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
+#include "support/file_bytes.h"
 #include "support/files.h"
 #include "support/test_machine.h"
 
 namespace {
-
-std::string read_file_bytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_host_file(const std::filesystem::path& p, const std::string& bytes)
 {
@@ -100,7 +95,7 @@ TEST(FilesTest, WriteOutcomesAndAnIncompleteFileLeavesTheOldOneWhole)
     EXPECT_TRUE(e.failed);
     EXPECT_EQ(e.bytes_written, 0);
     EXPECT_FALSE(file_close(f.handle));
-    EXPECT_EQ(read_file_bytes(m.dir() / "OUT.PCX"), std::string(1000, 'x'));
+    EXPECT_EQ(read_file(m.dir() / "OUT.PCX"), std::string(1000, 'x'));
 }
 
 TEST(FilesTest, OpenModeIsMaskedBeforeDos3)
@@ -159,7 +154,7 @@ TEST(DosNamesTest, MatchingIgnoresCaseAndCreateKeepsTheExistingName)
     ASSERT_FALSE(c.failed);
     file_write_data(c.handle, "new", 3);
     file_close(c.handle);
-    EXPECT_EQ(read_file_bytes(m.dir() / "abc.pcx"), "new");
+    EXPECT_EQ(read_file(m.dir() / "abc.pcx"), "new");
     EXPECT_FALSE(std::filesystem::exists(m.dir() / "ABC.PCX"));
 
     const FileResult n = file_create("new.pcx");
@@ -296,7 +291,7 @@ TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFileOverAnOldOne)
         EXPECT_FALSE(file_write_data(f.handle, "abcdefgh", 8).failed) << what;
         // While it is written the name keeps what it had, and a DOS open finds that.
         if (c.old_file) {
-            EXPECT_EQ(read_file_bytes(m.dir() / "pic.pcx"), old_bytes) << what;
+            EXPECT_EQ(read_file(m.dir() / "pic.pcx"), old_bytes) << what;
             const FileResult r = file_open("PIC.PCX", 0);
             EXPECT_FALSE(r.failed) << what;
             file_close(r.handle);
@@ -308,7 +303,7 @@ TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFileOverAnOldOne)
         if (c.fault == Fault::failed_close) m->files.faults().fail_close = true;
         file_write_data(f.handle, "abcdefgh", 8);
         EXPECT_EQ(file_close(f.handle), c.close_fails) << what;
-        EXPECT_EQ(read_file_bytes(m.dir() / (c.old_file ? "pic.pcx" : "PIC.PCX")), c.want) << what;
+        EXPECT_EQ(read_file(m.dir() / (c.old_file ? "pic.pcx" : "PIC.PCX")), c.want) << what;
         EXPECT_EQ(names_in(m.dir()).size(), 1u) << what << ": nothing is left beside it";
         EXPECT_EQ(m->files.open_count(), 0) << what;
         ASSERT_EQ(saved.size(), c.saved ? 1u : 0u) << what;
@@ -333,7 +328,7 @@ TEST(DosWriteBeside, FilesLeftOpenWhenTheRunEndsLeaveNoTrace)
         EXPECT_EQ(names_in(m.dir()).size(), 3u) << "two hidden files beside the old one";
     }
     EXPECT_EQ(names_in(m.dir()), std::set<std::string>{"KEEP.PCX"});
-    EXPECT_EQ(read_file_bytes(m.dir() / "KEEP.PCX"), "old");
+    EXPECT_EQ(read_file(m.dir() / "KEEP.PCX"), "old");
 }
 
 // Makes a FIFO, a directory, a socket, links and (as root) a device under a name.
@@ -395,7 +390,7 @@ TEST(DosOnlyRegularFiles, AnythingElseUnderTheNameIsRefusedWithoutWaiting)
         EXPECT_EQ(names_in(m.dir()), before) << c.kind;
         EXPECT_EQ(m->files.open_count(), 0) << c.kind;
         if (c.readable) {
-            EXPECT_EQ(read_file_bytes(m.dir() / "target"), "target");
+            EXPECT_EQ(read_file(m.dir() / "target"), "target");
         }
     }
 }

@@ -417,25 +417,6 @@ struct Observation {
     bool menu_still_shown;  // the screen is the menu picture with sprite 6 over it
 };
 
-// The pointer images belong to the menu's area; until they are built the loop cannot run.
-bool pointer_routines_built()
-{
-    TestMachine probe_machine;
-    try {
-        set_mode_pointer();
-        set_pointer_shape(single_pointer);
-    } catch (const ProgramExit& e) {
-        if (e.code == 99) return false;
-        throw;
-    }
-    return true;
-}
-
-#define NEEDS_POINTER_ROUTINES()                                                                   \
-    if (!pointer_routines_built())                                                                 \
-    GTEST_SKIP() << "set_mode_pointer and set_pointer_shape "                                      \
-                    "(the menu's area) are not built yet"
-
 // Capture mode on a menu-like screen, a quick device and scripted input.
 struct LoopRig {
     static constexpr std::uint8_t menu_colour = 0x77;
@@ -472,7 +453,6 @@ struct LoopRig {
     }
 
     // Runs capture mode; true when it ended by itself (it left), false at the script's end.
-    // A routine of another area that is only a stand-in yet stops the run with code 99.
     bool run()
     {
         try {
@@ -480,13 +460,8 @@ struct LoopRig {
             return true;
         } catch (const ScenarioEnd&) {
             return false;
-        } catch (const ProgramExit& e) {
-            if (e.code != 99) throw;
-            not_built = true;
-            return false;
         }
     }
-    bool not_built = false;
 
     void observe_readout()
     {
@@ -516,7 +491,6 @@ struct LoopRig {
 
 TEST(CaptureLoop, FirstEntryAcquiresWhileTheMenuStillShowsThenShowsThePicture)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     Screen at_100ms;
     bool visible_at_100ms = false;
@@ -542,7 +516,6 @@ TEST(CaptureLoop, FirstEntryAcquiresWhileTheMenuStillShowsThenShowsThePicture)
 
 TEST(CaptureLoop, ASecondEntryShowsTheOldFrameAtOnceAndAcquiresNothing)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     Screen at_10ms;
@@ -556,7 +529,6 @@ TEST(CaptureLoop, ASecondEntryShowsTheOldFrameAtOnceAndAcquiresNothing)
 
 TEST(CaptureLoop, ThePointerShowsTheModeImageInTheLiveView)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     bool single_shown = false;
@@ -579,7 +551,6 @@ TEST(CaptureLoop, ThePointerShowsTheModeImageInTheLiveView)
 // Captures in single mode: one per press or Space, a held button once, keys always.
 TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
 {
-    NEEDS_POINTER_ROUTINES();
     struct Step {
         double ms;
         char what;  // 'L'/'l' press/release left, 'B'/'b' both, 'M'/'m' middle, ' ' Space
@@ -661,7 +632,6 @@ TEST(CaptureLoop, CaptureRequestsByButtonAndSpace)
 
 TEST(CaptureLoop, RightClickAndEscLeaveWithTheSweep)
 {
-    NEEDS_POINTER_ROUTINES();
     struct Case {
         const char* name;
         bool by_key;
@@ -691,7 +661,6 @@ TEST(CaptureLoop, RightClickAndEscLeaveWithTheSweep)
 
 TEST(CaptureLoop, ViewKeysActInTheLoopAndMainKeyboardMinusAndEqualsDoNothing)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     Screen before, after_other_keys, after_up;
@@ -718,7 +687,6 @@ TEST(CaptureLoop, ViewKeysActInTheLoopAndMainKeyboardMinusAndEqualsDoNothing)
 
 TEST(CaptureLoop, ALimitInTheLoopBumpsAndLeavesTheScreen)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     app.view_x = 64;
@@ -733,15 +701,11 @@ TEST(CaptureLoop, ALimitInTheLoopBumpsAndLeavesTheScreen)
     EXPECT_EQ(count_effect(tone_divisors(*r.m), bump_tones), 1);
 }
 
-#define SKIP_IF_NOT_BUILT(rig)                                                                     \
-    if ((rig).not_built) GTEST_SKIP() << "a sequence or colour routine is not built yet"
-
 // Colour mode in single mode: the three passes, each started with Space, return to the
 // live view with the blue plane on the screen; the first view key then shows frame_buf,
 // the red plane.
 TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
@@ -756,7 +720,6 @@ TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
     r.input->at(1200, [&](Machine&) { after_key = screen_now(); });
     r.input->end_at(1300);
     EXPECT_FALSE(r.run());
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.dev.readouts, 3u);
     EXPECT_EQ(peek8(app.frame_buf, 0), 0x50 - picture_byte(0, 0)) << "red plane";
     EXPECT_EQ(peek8(app.compose_buf, 0), 0x50 - picture_byte(1, 0)) << "green plane";
@@ -773,7 +736,6 @@ TEST(CaptureLoop, AColourCaptureReturnsToTheLiveViewAndAViewKeyShowsTheRedPlane)
 // colour procedure and once for leaving.
 TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     app.rgb_mode = 1;
@@ -782,7 +744,6 @@ TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
     r.input->end_at(2000);
     const int counter_before = r.m->mouse.show_counter();
     const bool left = r.run();
-    SKIP_IF_NOT_BUILT(r);
     EXPECT_TRUE(left);
     EXPECT_EQ(r.dev.readouts, 1u);
     EXPECT_EQ(count_effect(tone_divisors(*r.m), sweep_tones), 2);
@@ -794,7 +755,6 @@ TEST(CaptureLoop, ACancelledColourCaptureLeavesWithTheSweepTwice)
 // sequence, and capture mode ends when the sequence does.
 TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithIt)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     r.frame_from_previous_run();
     app.capture_mode = 1;
@@ -803,7 +763,6 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
     r.input->key(900, scan_esc);    // Esc ends the sequence
     r.input->end_at(3000);
     const bool left = r.run();
-    SKIP_IF_NOT_BUILT(r);
     EXPECT_TRUE(left) << "the sequence's end also ends capture mode";
     EXPECT_STREQ(app.seq_prefix, "AB");
     EXPECT_EQ(r.dev.readouts, 1u);
@@ -815,7 +774,6 @@ TEST(CaptureLoop, InSequenceModeTheRequestRunsTheSequenceAndCaptureModeEndsWithI
 // acquisition, and the live view then takes the sequence image, not the single one.
 TEST(CaptureLoop, InSequenceModeTheFirstEntryEndsOnTheSequencePointer)
 {
-    NEEDS_POINTER_ROUTINES();
     LoopRig r;
     app.capture_mode = 1;
     r.input->key(50, 0x1E, 'A').key(70, 0x1C, 0x0D);  // the prefix, Enter
@@ -827,7 +785,6 @@ TEST(CaptureLoop, InSequenceModeTheFirstEntryEndsOnTheSequencePointer)
     });
     r.input->end_at(650);
     EXPECT_FALSE(r.run());
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.dev.readouts, 1u);
     EXPECT_TRUE(r.readout_seen[0].busy_pointer_shown);
     EXPECT_TRUE(r.readout_seen[0].pointer_visible);

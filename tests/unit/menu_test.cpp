@@ -57,11 +57,6 @@ template <class Body> Outcome run_scenario(TestMachine& m, Body body)
     } catch (const HostStop&) {
         return {"stop", m->now(), app.click_latch};
     } catch (const ProgramExit& e) {
-        if (e.code == 99) {
-            for (const char* name : {"enter_capture_mode", "save_picture"})
-                if (m->dos_output.find(std::string(name) + " not built") != std::string::npos)
-                    return {name, m->now(), app.click_latch};
-        }
         return {"exit " + std::to_string(e.code), m->now(), app.click_latch};
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "support/arena.h"
+#include "support/file_bytes.h"
 #include "support/strings.h"
 #include "support/test_machine.h"
 
@@ -184,10 +185,7 @@ TEST_F(SaveCommand, AcceptedNameWritesNamePcx)
     save("type abc\nkey enter");
     ASSERT_EQ(files(), std::vector<std::string>{"ABC.PCX"});
     ASSERT_TRUE(write_pcx("REF.PCX"));
-    std::ifstream a(m.dir() / "ABC.PCX", std::ios::binary),
-        b(m.dir() / "REF.PCX", std::ios::binary);
-    const std::string saved((std::istreambuf_iterator<char>(a)), {}),
-        ref((std::istreambuf_iterator<char>(b)), {});
+    const std::string saved = read_file(m.dir() / "ABC.PCX"), ref = read_file(m.dir() / "REF.PCX");
     EXPECT_EQ(saved.size(), 3697u);
     EXPECT_TRUE(saved == ref) << "the command saves what write_pcx writes";
     EXPECT_TRUE(sprite_at(1, 178, 51));
@@ -218,12 +216,7 @@ TEST_F(SaveCommand, CancelWritesNothingAndSweeps)
 TEST_F(SaveCommand, ColourModeWritesNameTga)
 {
     app.rgb_mode = 1;
-    try {
-        save("type rgb1\nkey enter");
-    } catch (const ProgramExit& e) {
-        if (e.code == 99) GTEST_SKIP() << "write_tga is not built yet";
-        throw;
-    }
+    save("type rgb1\nkey enter");
     ASSERT_EQ(files(), std::vector<std::string>{"RGB1.TGA"});
     EXPECT_EQ(std::filesystem::file_size(m.dir() / "RGB1.TGA"), 192'018u);
 }

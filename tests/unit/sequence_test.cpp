@@ -27,6 +27,7 @@
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "support/arena.h"
+#include "support/file_bytes.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -149,12 +150,6 @@ void give_test_sprites()
     }
 }
 
-std::vector<std::uint8_t> slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Eight screen rows from y, 320 bytes each.
 std::vector<std::uint8_t> screen_rows(std::uint16_t surface, std::uint16_t y)
 {
@@ -226,15 +221,6 @@ struct SequenceFixture : ::testing::Test {
     std::vector<std::string> sounds() { return sounds_of(m->speaker.all()); }
 };
 
-// Runs a program routine; one that still stops at a stand-in of another area skips.
-#define RUN_OR_SKIP(call)                                                                          \
-    try {                                                                                          \
-        call;                                                                                      \
-    } catch (const ProgramExit& e) {                                                               \
-        if (e.code == 99) GTEST_SKIP() << "not built yet: " << m->dos_output;                      \
-        throw;                                                                                     \
-    }
-
 // A PCX picture of a frame with one stored value everywhere, boost 1 and view_x 33: the
 // first picture run of every row is 0xFF and the value shown (stored - 1).
 std::uint8_t pcx_shown_value(const std::vector<std::uint8_t>& pcx)
@@ -257,11 +243,11 @@ TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
     };
     type(scan_space, ' ', 2);
     type(scan_esc, 0x1B);
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
 
     EXPECT_EQ(files_written(), (std::set<std::string>{"CAT000.PCX", "CAT001.PCX", "CAT002.PCX"}));
     for (int n = 0; n < 3; ++n) {
-        const auto pcx = slurp(file("CAT00" + std::to_string(n) + ".PCX"));
+        const auto pcx = file_bytes(file("CAT00" + std::to_string(n) + ".PCX"));
         EXPECT_EQ(pcx_shown_value(pcx), FastDigitiser::stored_of(n) - 1) << "picture " << n;
     }
     EXPECT_EQ(sounds(), repeat("noise", 3) + std::vector<std::string>{"sweep"});
@@ -282,7 +268,7 @@ TEST_F(SequenceFixture, ButtonsGoAndCancelInThePlainWaitingStateAndAHeldButtonCo
         const std::uint16_t again = digitiser.captures == 1 ? left_button : right_button;
         m->mouse.set_buttons(poll <= 3 ? left_button : poll <= 5 ? 0 : again);
     };
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     EXPECT_EQ(digitiser.captures, 2);
     EXPECT_EQ(files_written(), (std::set<std::string>{"CAT000.PCX", "CAT001.PCX"}));
     EXPECT_EQ(sounds(), repeat("noise", 2) + std::vector<std::string>{"sweep"});
@@ -304,7 +290,7 @@ TEST_F(SequenceFixture, PlainSequenceRunsTo999ThenShows1000AcquiresAndEnds)
     script.step = [&] {
         if (m->keyboard.size() == 0) m->keyboard.push({scan_space, ' '});
     };
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
 
     EXPECT_EQ(digitiser.captures, 1001);
     EXPECT_EQ(app.seq_counter, 1000);
@@ -315,8 +301,8 @@ TEST_F(SequenceFixture, PlainSequenceRunsTo999ThenShows1000AcquiresAndEnds)
         std::snprintf(name, sizeof name, "ABCDE%03d.PCX", n);
         if (!names.count(name)) ADD_FAILURE() << name << " missing";
     }
-    EXPECT_EQ(pcx_shown_value(slurp(file("ABCDE042.PCX"))), FastDigitiser::stored_of(42) - 1);
-    EXPECT_EQ(pcx_shown_value(slurp(file("ABCDE999.PCX"))), FastDigitiser::stored_of(999) - 1);
+    EXPECT_EQ(pcx_shown_value(file_bytes(file("ABCDE042.PCX"))), FastDigitiser::stored_of(42) - 1);
+    EXPECT_EQ(pcx_shown_value(file_bytes(file("ABCDE999.PCX"))), FastDigitiser::stored_of(999) - 1);
     // The capture shown as 1000 stays in frame_buf unwritten.
     EXPECT_EQ(peek8(app.frame_buf, 0), FastDigitiser::stored_of(1000));
     for (const auto& [capture, x] : want_x) {
@@ -333,17 +319,18 @@ TEST_F(SequenceFixture, ASecondSequenceStartsAgainAt000AndOverwrites)
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
     type(scan_esc, 0x1B);
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     const int first_run = digitiser.captures;
     type(scan_space, ' ');
     type(scan_esc, 0x1B);
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     EXPECT_EQ(app.seq_counter, 2);
     EXPECT_EQ(files_written(), (std::set<std::string>{"CAT000.PCX", "CAT001.PCX", "CAT002.PCX"}));
-    EXPECT_EQ(pcx_shown_value(slurp(file("CAT000.PCX"))), FastDigitiser::stored_of(first_run) - 1);
-    EXPECT_EQ(pcx_shown_value(slurp(file("CAT001.PCX"))),
+    EXPECT_EQ(pcx_shown_value(file_bytes(file("CAT000.PCX"))),
+              FastDigitiser::stored_of(first_run) - 1);
+    EXPECT_EQ(pcx_shown_value(file_bytes(file("CAT001.PCX"))),
               FastDigitiser::stored_of(first_run + 1) - 1);
-    EXPECT_EQ(pcx_shown_value(slurp(file("CAT002.PCX"))), FastDigitiser::stored_of(2) - 1);
+    EXPECT_EQ(pcx_shown_value(file_bytes(file("CAT002.PCX"))), FastDigitiser::stored_of(2) - 1);
 }
 
 TEST_F(SequenceFixture, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
@@ -352,9 +339,9 @@ TEST_F(SequenceFixture, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ');
     type(scan_esc, 0x1B);
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     EXPECT_EQ(fs::file_size(file("CAT000.PCX")), 0u);
-    EXPECT_EQ(pcx_shown_value(slurp(file("CAT001.PCX"))), FastDigitiser::stored_of(1) - 1);
+    EXPECT_EQ(pcx_shown_value(file_bytes(file("CAT001.PCX"))), FastDigitiser::stored_of(1) - 1);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"noise", "error", "noise", "sweep"}));
 }
 
@@ -424,7 +411,7 @@ TEST_F(SequenceFixture, PlainWaitingTakesOnlyCursorUpAndDown)
         {scan_down, 55, 56, 33, 1, true, {}},          {scan_down, 56, 56, 33, 1, true, {"bump"}},
     };
     std::vector<KeyOutcome> out;
-    [&] { RUN_OR_SKIP(out = run_keys(*this, cases, [] { run_sequence(); })); }();
+    out = run_keys(*this, cases, [] { run_sequence(); });
     if (IsSkipped()) return;
     ASSERT_EQ(out.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -450,7 +437,7 @@ TEST_F(SequenceFixture, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
         {scan_keypad_minus, 20, 20, 33, 1, false, {}}, {scan_keypad_plus, 20, 20, 33, 1, false, {}},
     };
     std::vector<KeyOutcome> out;
-    [&] { RUN_OR_SKIP(out = run_keys(*this, cases, [] { run_sequence(); })); }();
+    out = run_keys(*this, cases, [] { run_sequence(); });
     if (IsSkipped()) return;
     ASSERT_EQ(out.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -487,11 +474,11 @@ TEST_F(SequenceFixture, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
         if (digitiser.captures < 6 || m->keyboard.size() != 0 || !keys.empty()) return feed();
         if (++polls_after > 3) m->mouse.set_buttons(right_button);
     };
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
 
     EXPECT_EQ(files_written(), (std::set<std::string>{"CAT000.TGA", "CAT001.TGA"}));
     for (int set = 0; set < 2; ++set) {
-        const auto tga = slurp(file("CAT00" + std::to_string(set) + ".TGA"));
+        const auto tga = file_bytes(file("CAT00" + std::to_string(set) + ".TGA"));
         ASSERT_EQ(tga.size(), 192'018u);
         const std::size_t first_picture_pixel = 18 + 33 * 3;
         // Blue, green, red: the third, second and first pass of the set, at 4 a level.
@@ -525,7 +512,7 @@ TEST_F(SequenceFixture, ColourSequenceWrites000To999AndEndsSilentlyAfterWritingT
     script.step = [&] {
         if (m->keyboard.size() == 0) m->keyboard.push({scan_space, ' '});
     };
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     for (const auto& e : fs::directory_iterator(m.dir()))
         written.insert(e.path().filename().string());
 
@@ -542,7 +529,7 @@ TEST_F(SequenceFixture, ColourSequenceWrites000To999AndEndsSilentlyAfterWritingT
         EXPECT_EQ(seen[set], want[set]) << "number " << set << " at x " << x;
     }
     // The last picture holds the set shown as 999: blue, green and red of its three passes.
-    const auto last = slurp(file("CAT999.TGA"));
+    const auto last = file_bytes(file("CAT999.TGA"));
     ASSERT_EQ(last.size(), 192'018u);
     const std::size_t first_picture_pixel = 18 + 33 * 3;
     EXPECT_EQ(last[first_picture_pixel + 0], FastDigitiser::raw_of(2999) * 4);
@@ -560,7 +547,7 @@ TEST_F(SequenceFixture, CancelAtAColourPromptOfASequenceSweepsTwiceAndWritesNoth
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
     type(scan_esc, 0x1B);  // at the blue prompt
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     EXPECT_TRUE(files_written().empty());
     EXPECT_EQ(sounds(), repeat("noise", 2) + repeat("sweep", 2));
     EXPECT_EQ(app.seq_counter, 0);
@@ -601,7 +588,8 @@ TEST_F(SequenceFixture, ColourPassesFillTheirPlanesInOrderBehindTheirPrompts)
         m->keyboard.push({scan_space, ' '});
     };
     bool done = false;
-    RUN_OR_SKIP(set_pointer_shape(single_pointer); done = capture_colour_passes());
+    set_pointer_shape(single_pointer);
+    done = capture_colour_passes();
     EXPECT_TRUE(done);
     EXPECT_EQ(prompt, 3);
     EXPECT_EQ(peek8(app.frame_buf, 0), FastDigitiser::stored_of(0));
@@ -629,7 +617,7 @@ TEST_F(SequenceFixture, CancelAtTheGreenPromptInSingleModeSweepsTwiceAndKeepsThe
     type(scan_space, ' ', 2);
     type(scan_esc, 0x1B);
     mouse_show();  // as the menu leaves it
-    RUN_OR_SKIP(enter_capture_mode());
+    enter_capture_mode();
     EXPECT_EQ(digitiser.captures, 1);
     EXPECT_EQ(peek8(app.frame_buf, 0), FastDigitiser::stored_of(0));
     EXPECT_EQ(peek8(app.frame_buf, 65534), FastDigitiser::stored_of(0));
@@ -719,7 +707,7 @@ TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
         script.step = [&] { feed_keys(); };
         m->vga.set_border(0);
         bool accepted = !c.accepted;
-        RUN_OR_SKIP(accepted = prompt_sequence_prefix());
+        accepted = prompt_sequence_prefix();
         EXPECT_EQ(accepted, c.accepted) << c.typed;
         EXPECT_STREQ(app.seq_prefix, c.prefix) << c.typed;
         const auto all = m->speaker.all();
@@ -785,7 +773,7 @@ TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
     type(scan_space, ' ');     // go after it all the same
     type(scan_space, ' ', 3);  // set 1
     type(scan_esc, 0x1B);
-    RUN_OR_SKIP(run_sequence());
+    run_sequence();
     EXPECT_EQ(fs::file_size(file("CAT000.TGA")), 0u);
     EXPECT_EQ(fs::file_size(file("CAT001.TGA")), 192'018u);
     EXPECT_EQ(app.seq_counter, 2);
@@ -853,7 +841,7 @@ TEST_F(SequenceFixture, CounterBackdropPlaceAndThePointerWhileWriting)
         script.step = [&] { feed_keys(); };
         type(scan_space, ' ', c.keys);
         type(scan_esc, 0x1B);
-        RUN_OR_SKIP(run_sequence());
+        run_sequence();
         m->attach_frontend(&script);
         EXPECT_TRUE(checked) << c.what;
         EXPECT_GT(watch.dos_calls, 0) << c.what;

@@ -19,6 +19,7 @@
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "support/arena.h"
+#include "support/file_bytes.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t tga_size = 192'018;
-
-std::vector<std::uint8_t> slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Distinct stored values per plane so that a swapped plane or a misplaced row shows.
 std::uint8_t red_stored(int row, int col)
@@ -95,16 +90,6 @@ void give_sprite_7()
     for (std::uint16_t i = 0; i < 4; ++i) poke8(seg, static_cast<std::uint16_t>(4 + i), 0x0C);
     app.sprite_table[7] = seg;
 }
-
-// Runs the writer; a failure feedback that is not built yet skips the test.
-#define WRITE_TGA_OR_SKIP(result, name)                                                            \
-    bool result = false;                                                                           \
-    try {                                                                                          \
-        result = write_tga(name);                                                                  \
-    } catch (const ProgramExit& e) {                                                               \
-        if (e.code == 99) GTEST_SKIP() << "show_save_error is not built yet";                      \
-        throw;                                                                                     \
-    }
 
 struct TgaFixture : ::testing::Test {
     TestMachine m;
@@ -205,7 +190,7 @@ TEST_F(TgaFixture, HeaderAndSizeAreTheSameForEverySetting)
         app.rotate_mode = s.rotate;
         app.boost = s.boost;
         ASSERT_TRUE(write_tga("PIC.TGA"));
-        const auto data = slurp(file("PIC.TGA"));
+        const auto data = file_bytes(file("PIC.TGA"));
         ASSERT_EQ(data.size(), tga_size) << s.view_x << "," << s.view_row;
         EXPECT_TRUE(std::equal(header.begin(), header.end(), data.begin()));
     }
@@ -222,7 +207,7 @@ TEST_F(TgaFixture, WindowPlacedWhereTheColourLiveViewShowsIt)
         app.view_x = p.view_x;
         app.view_row = p.view_row;
         ASSERT_TRUE(write_tga("WIN.TGA"));
-        const auto data = slurp(file("WIN.TGA"));
+        const auto data = file_bytes(file("WIN.TGA"));
         ASSERT_EQ(data.size(), tga_size);
         int wrong = 0;
         for (int y = 0; y < 200; ++y)
@@ -241,7 +226,7 @@ TEST_F(TgaFixture, RotateModeAndBoostChangeNothing)
     app.rotate_mode = 1;
     app.boost = 32;
     ASSERT_TRUE(write_tga("TURNED.TGA"));
-    EXPECT_EQ(slurp(file("PLAIN.TGA")), slurp(file("TURNED.TGA")));
+    EXPECT_EQ(file_bytes(file("PLAIN.TGA")), file_bytes(file("TURNED.TGA")));
 }
 
 TEST_F(TgaFixture, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
@@ -250,12 +235,12 @@ TEST_F(TgaFixture, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
     mem_fill(app.compose_buf, 0, 0x50, 65536);
     mem_fill(app.encode_buf, 0, 0x11, 65536);
     ASSERT_TRUE(write_tga("DARK.TGA"));
-    const auto data = slurp(file("DARK.TGA"));
+    const auto data = file_bytes(file("DARK.TGA"));
     EXPECT_EQ(file_pixel(data, 33, 0), (Rgb{0, 0, 252}));
     EXPECT_EQ(file_pixel(data, 288, 199), (Rgb{0, 0, 252}));
     mem_fill(app.encode_buf, 0, 0x50, 65536);
     ASSERT_TRUE(write_tga("DARK.TGA"));
-    const auto black = slurp(file("DARK.TGA"));
+    const auto black = file_bytes(file("DARK.TGA"));
     EXPECT_TRUE(
         std::all_of(black.begin() + 18, black.end(), [](std::uint8_t b) { return b == 0; }));
 }
@@ -269,7 +254,7 @@ TEST_F(TgaFixture, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
     app.view_row = 56;
     app.view_x = 64;
     ASSERT_TRUE(write_tga("LAST.TGA"));
-    const auto data = slurp(file("LAST.TGA"));
+    const auto data = file_bytes(file("LAST.TGA"));
     EXPECT_EQ(file_pixel(data, 319, 199), (Rgb{252, 0, 0x26 * 4}));
     EXPECT_EQ(file_pixel(data, 318, 199), expected_pixel(318, 199, 64, 56));
 }
@@ -304,7 +289,7 @@ TEST_F(TgaFixture, ACreateThatFailsWritesNoFile)
 {
     give_sprite_7();
     m->files.faults().refuse_create = true;
-    WRITE_TGA_OR_SKIP(ok, "NOPE.TGA");
+    const bool ok = write_tga("NOPE.TGA");
     EXPECT_FALSE(ok);
     EXPECT_FALSE(fs::exists(file("NOPE.TGA")));
     EXPECT_TRUE(gave_save_error(0)) << "sprite 7 at (90, 120) and the tones";
@@ -323,7 +308,7 @@ TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndKeepsWhatWasWritten
         fs::remove(file("FAIL.TGA"));  // a new name keeps what was written
         m->files.faults().fail_write_number = c.failing_write;
         const std::size_t events_before = m->speaker.all().size();
-        WRITE_TGA_OR_SKIP(ok, "FAIL.TGA");
+        const bool ok = write_tga("FAIL.TGA");
         EXPECT_FALSE(ok) << c.failing_write;
         EXPECT_TRUE(gave_save_error(events_before)) << c.failing_write;
         EXPECT_EQ(fs::file_size(file("FAIL.TGA")), c.size_left) << c.failing_write;
@@ -335,7 +320,7 @@ TEST_F(TgaFixture, AShortWriteOnAFullDiskStopsTheWriter)
 {
     give_sprite_7();
     m->files.faults().disk_free_bytes = 100'000;
-    WRITE_TGA_OR_SKIP(ok, "FULL.TGA");
+    const bool ok = write_tga("FULL.TGA");
     EXPECT_FALSE(ok);
     EXPECT_TRUE(gave_save_error(0));
     // The header and the first pixel write fit; the second comes out short, the third
@@ -348,7 +333,7 @@ TEST_F(TgaFixture, AFailedCloseIsReported)
 {
     give_sprite_7();
     m->files.faults().fail_close = true;
-    WRITE_TGA_OR_SKIP(ok, "CLOSE.TGA");
+    const bool ok = write_tga("CLOSE.TGA");
     EXPECT_FALSE(ok);
     EXPECT_TRUE(gave_save_error(0));
     EXPECT_EQ(fs::file_size(file("CLOSE.TGA")), tga_size);
@@ -401,16 +386,9 @@ TEST_F(TgaFixture, AfterAPcxSaveTheGreenAndBluePlanesAreThatSavesPictureAndCodes
 {
     // The writer takes the planes as it finds them: a PCX save in between has overwritten
     // compose_buf and encode_buf, and the next TGA shows them as green and blue.
-    bool pcx_written = false;
-    try {
-        pcx_written = write_pcx("GREY.PCX");
-    } catch (const ProgramExit& e) {
-        if (e.code == 99) GTEST_SKIP() << "write_pcx is not built yet";
-        throw;
-    }
-    ASSERT_TRUE(pcx_written);
+    ASSERT_TRUE(write_pcx("GREY.PCX"));
     ASSERT_TRUE(write_tga("AFTER.TGA"));
-    const auto data = slurp(file("AFTER.TGA"));
+    const auto data = file_bytes(file("AFTER.TGA"));
     int wrong = 0;
     for (int y = 0; y < 200; ++y) {
         for (int c = 0; c < 256; ++c) {

@@ -17,6 +17,7 @@
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "support/arena.h"
+#include "support/file_bytes.h"
 #include "support/test_machine.h"
 #include "support/timing.h"
 
@@ -82,12 +83,6 @@ Ending run_start_up()
     return {};
 }
 
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The text screen's row as characters.
 std::string text_row(int row)
 {
@@ -107,7 +102,7 @@ bool saved_palette_is_zero()
 
 }  // namespace
 
-TEST(StartUpReview, FirstMenuEntryFindsEveryFieldAtItsStartValue)
+TEST(StartUp, FirstMenuEntryFindsEveryFieldAtItsStartValue)
 {
     TestMachineOptions options;
     options.data_dir = data_dir;
@@ -161,7 +156,7 @@ TEST(StartUpReview, FirstMenuEntryFindsEveryFieldAtItsStartValue)
     EXPECT_TRUE(m->dos_output.empty());
 }
 
-TEST(StartUpReview, MemoryBoundaryEndsInTextModeWithTheMessage)
+TEST(StartUp, MemoryBoundaryEndsInTextModeWithTheMessage)
 {
     for (const std::uint16_t free : {std::uint16_t{24200}, std::uint16_t{24199}}) {
         TestMachineOptions options;
@@ -184,7 +179,7 @@ TEST(StartUpReview, MemoryBoundaryEndsInTextModeWithTheMessage)
     }
 }
 
-TEST(StartUpReview, MissingMenuPictureEndsBeforeTheLibraryIsOpened)
+TEST(StartUp, MissingMenuPictureEndsBeforeTheLibraryIsOpened)
 {
     TestMachine m;  // no data folder: only the current directory, which has the library
     std::filesystem::copy_file(data_dir / "FRAMEGET.GLB", m.dir() / "FRAMEGET.GLB");
@@ -199,7 +194,7 @@ TEST(StartUpReview, MissingMenuPictureEndsBeforeTheLibraryIsOpened)
     EXPECT_EQ(m->files.open_count(), 0);
 }
 
-TEST(StartUpReview, MissingLibraryEndsAfterThePaletteIsSetAndSaved)
+TEST(StartUp, MissingLibraryEndsAfterThePaletteIsSetAndSaved)
 {
     TestMachine m;
     std::filesystem::copy_file(data_dir / "FRAMEGET.MNU", m.dir() / "FRAMEGET.MNU");

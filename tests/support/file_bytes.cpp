@@ -1,0 +1,17 @@
+// tests/support/file_bytes.cpp — reading a whole file for a test to compare.
+#include "support/file_bytes.h"
+
+#include <fstream>
+#include <iterator>
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}

@@ -1,0 +1,10 @@
+// tests/support/file_bytes.h — a file's whole contents, as bytes or as text; empty when it
+// cannot be read.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
+std::string read_file(const std::filesystem::path& path);
