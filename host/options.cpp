@@ -57,7 +57,8 @@ const char* usage_text()
            "\n"
            "Exit status: the program's own (0 quit, 1 data file, 2 sprite memory, 36 memory);\n"
            "64 bad option; 66 a source that cannot be opened; 69 no window can be opened;\n"
-           "75 a headless script ran out while the program still ran.\n";
+           "73 an output file that cannot be written; 75 a headless script ran out while\n"
+           "the program still ran; 128 + n ended by signal n.\n";
 }
 
 std::optional<Options> parse_options(int argc, char** argv, std::string* error)

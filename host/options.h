@@ -27,6 +27,7 @@ struct Options {
 constexpr int exit_bad_usage = 64;
 constexpr int exit_no_input = 66;
 constexpr int exit_no_display = 69;
+constexpr int exit_cannot_create = 73;  // an output file named on the command line
 constexpr int exit_script_ran_out = 75;
 
 // Parses argv; on a bad option returns nothing and sets *error to a one-line reason.

@@ -108,6 +108,22 @@ int run_frameget(const Options& o, const char* argv0)
         }
     }
 
+    // The outputs named on the command line are made now, beside their names, so that one
+    // that cannot be written fails before the run rather than after it.
+    OutputFile screenshot_out;
+    WavRecording recording;
+    {
+        std::string error;
+        if (!o.screenshot_at_exit.empty() && !screenshot_out.create(o.screenshot_at_exit, &error)) {
+            std::fprintf(stderr, "frameget: --screenshot-at-exit: %s\n", printable(error).c_str());
+            return exit_cannot_create;
+        }
+        if (!o.record_audio.empty() && !recording.open(o.record_audio, &error)) {
+            std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
+            return exit_cannot_create;
+        }
+    }
+
     // A data folder the user names must be there: otherwise the program would only say
     // that a data file is missing, which points at the wrong thing.
     if (!o.data_dir.empty()) {
@@ -158,6 +174,11 @@ int run_frameget(const Options& o, const char* argv0)
     config.virtual_time = o.headless;
     config.start_ticks = start_ticks(o.headless);
     Machine machine(config);
+    // The speaker's changes are kept only as long as a sink needs them: the recording takes
+    // each as it happens, a window's sound device until it has read them.
+    if (!o.record_audio.empty())
+        machine.speaker.set_listener([&recording](const SpeakerEvent& e) { recording.add(e); });
+    machine.speaker.set_history(o.headless ? SpeakerHistory::none : SpeakerHistory::until_read);
 
     Filter filter = Filter::none;
     parse_filter(o.filter, filter);
@@ -231,15 +252,20 @@ int run_frameget(const Options& o, const char* argv0)
         std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(),
                    status ? stderr : stdout);
     }
+    // Changed on purpose: a command-line output that could not be written is exit 73.
     if (!o.record_audio.empty()) {
         std::string error;
-        if (!write_wav(o.record_audio, machine.speaker.all(), machine.now(), &error))
+        if (!recording.finish(machine.now(), &error)) {
             std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
+            status = exit_cannot_create;
+        }
     }
     if (!o.screenshot_at_exit.empty()) {
         std::string error;
-        if (!write_png(o.screenshot_at_exit, render_screen_now(machine), &error))
-            std::fprintf(stderr, "frameget: screenshot %s\n", printable(error).c_str());
+        if (!write_png(screenshot_out, render_screen_now(machine), &error)) {
+            std::fprintf(stderr, "frameget: --screenshot-at-exit: %s\n", printable(error).c_str());
+            status = exit_cannot_create;
+        }
     }
     return status;
 }

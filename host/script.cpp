@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,14 @@
 #include "platform/mouse.h"
 
 namespace {
+
+bool ends_with_png(const std::string& name)
+{
+    if (name.size() <= 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
 
 constexpr std::uint64_t tap_hold = clocks_from_ms(20), tap_gap = clocks_from_ms(20);
 constexpr double max_wait_seconds = 1e6;  // about 11 days of machine time in one wait
@@ -267,6 +276,8 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
             add(e);
         } else if (verb == "screenshot") {
             if (args.size() != 1) return fail("screenshot takes a file name");
+            // Changed on purpose: a screenshot is a PNG, so its name says so.
+            if (!ends_with_png(args[0])) return fail("screenshot takes a file name ending in .png");
             ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
             e.text = args[0];
             add(e);

@@ -1,14 +1,13 @@
 // host/audio/wav_writer.cpp — RIFF/WAVE, 16-bit mono PCM, little-endian throughout.
 #include "host/audio/wav_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 
-#include "host/audio/speaker_renderer.h"
-
 namespace {
+// The RIFF sizes are 32 bits; the data chunk must fit with its 36 header bytes.
+constexpr std::uint64_t max_data_bytes = std::numeric_limits<std::uint32_t>::max() - 36;
+constexpr std::size_t flush_samples = 1 << 15;
+
 void put16(std::vector<unsigned char>& b, std::uint32_t v)
 {
     b.push_back(static_cast<unsigned char>(v));
@@ -23,54 +22,83 @@ void put_tag(std::vector<unsigned char>& b, const char* tag)
 {
     b.insert(b.end(), tag, tag + 4);
 }
-bool fail(std::string* error, const std::string& why)
+
+std::vector<unsigned char> header(std::uint32_t data_bytes)
 {
-    if (error) *error = why;
-    return false;
+    std::vector<unsigned char> b;
+    b.reserve(44);
+    put_tag(b, "RIFF");
+    put32(b, 36 + data_bytes);
+    put_tag(b, "WAVE");
+    put_tag(b, "fmt ");
+    put32(b, 16);
+    put16(b, 1);  // PCM
+    put16(b, 1);  // mono
+    put32(b, wav_sample_rate);
+    put32(b, wav_sample_rate * 2);  // bytes per second
+    put16(b, 2);                    // bytes per frame
+    put16(b, 16);                   // bits per sample
+    put_tag(b, "data");
+    put32(b, data_bytes);
+    return b;
 }
 }  // namespace
 
-bool write_wav_samples(const std::string& path, const std::vector<std::int16_t>& samples,
-                       std::uint32_t sample_rate, std::string* error)
+bool WavRecording::open(const std::string& path, std::string* error)
 {
-    // The RIFF sizes are 32 bits; the data chunk must fit with its 36 header bytes.
-    constexpr std::uint64_t max_data = std::numeric_limits<std::uint32_t>::max() - 36;
-    const std::uint64_t data_bytes = std::uint64_t{samples.size()} * 2;
-    if (data_bytes > max_data) return fail(error, path + ": too much sound for a WAV file");
+    if (!out_.create(path, error)) return false;
+    const auto head = header(0);  // the sizes are filled in at the end
+    return out_.write_all(head.data(), head.size(), error);
+}
 
-    std::vector<unsigned char> bytes;
-    bytes.reserve(44 + data_bytes);
-    put_tag(bytes, "RIFF");
-    put32(bytes, static_cast<std::uint32_t>(36 + data_bytes));
-    put_tag(bytes, "WAVE");
-    put_tag(bytes, "fmt ");
-    put32(bytes, 16);
-    put16(bytes, 1);  // PCM
-    put16(bytes, 1);  // mono
-    put32(bytes, sample_rate);
-    put32(bytes, sample_rate * 2);  // bytes per second
-    put16(bytes, 2);                // bytes per frame
-    put16(bytes, 16);               // bits per sample
-    put_tag(bytes, "data");
-    put32(bytes, static_cast<std::uint32_t>(data_bytes));
-    for (const std::int16_t s : samples) put16(bytes, static_cast<std::uint16_t>(s));
+void WavRecording::add(const SpeakerEvent& e)
+{
+    renderer_.add(e);
+    // Every sample before the change is now decided; the oscillator is advanced only to
+    // the changes themselves, so the samples are those of rendering the run in one go.
+    renderer_.render_until(e.clock, samples_);
+    if (samples_.size() >= flush_samples) flush();
+}
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return fail(error, path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int saved_errno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        return fail(error, path + ": " + std::strerror(written ? errno : saved_errno));
-    return true;
+void WavRecording::flush()
+{
+    if (samples_.empty()) return;
+    const std::uint64_t n = std::uint64_t{samples_.size()} * 2;
+    if (too_long_ || data_bytes_ + n > max_data_bytes) {
+        too_long_ = true;
+        samples_.clear();
+        return;
+    }
+    bytes_.clear();
+    for (const std::int16_t s : samples_) put16(bytes_, static_cast<std::uint16_t>(s));
+    samples_.clear();
+    if (write_error_.empty() && !out_.write_all(bytes_.data(), bytes_.size(), &write_error_))
+        return;
+    data_bytes_ += n;
+}
+
+bool WavRecording::finish(std::uint64_t end_clock, std::string* error)
+{
+    renderer_.finish(end_clock, samples_);
+    flush();
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        out_.abandon();
+        return false;
+    };
+    if (too_long_) return fail(out_.final_path().string() + ": too much sound for a WAV file");
+    if (!write_error_.empty()) return fail(write_error_);
+    const auto head = header(static_cast<std::uint32_t>(data_bytes_));
+    std::string why;
+    if (!out_.write_at(0, head.data(), head.size(), &why)) return fail(why);
+    return out_.commit(error);
 }
 
 bool write_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
                std::uint64_t end_clock, std::string* error)
 {
-    SpeakerRenderer renderer(wav_sample_rate);
-    renderer.add(events);
-    std::vector<std::int16_t> samples;
-    renderer.finish(end_clock, samples);
-    return write_wav_samples(path, samples, wav_sample_rate, error);
+    WavRecording recording;
+    if (!recording.open(path, error)) return false;
+    for (const SpeakerEvent& e : events) recording.add(e);
+    return recording.finish(end_clock, error);
 }

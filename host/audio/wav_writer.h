@@ -1,18 +1,42 @@
-// host/audio/wav_writer.h — the speaker's sound of a run as a WAV file.
+// host/audio/wav_writer.h — the speaker's sound of a run as a WAV file, streamed as the run
+// goes, written beside the final name and renamed into place when complete.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/audio/speaker_renderer.h"
+#include "platform/machine/host_file.h"
 #include "platform/machine/speaker.h"
 
 constexpr std::uint32_t wav_sample_rate = 48'000;
 
-// Renders the timeline from machine time 0 to end_clock as 16-bit mono PCM at 48 kHz
-// and writes it to path. On failure returns false with a reason in *error (if given).
+// 16-bit mono PCM at 48 kHz from machine time 0. Made before the run (so a path that cannot
+// be written fails at once), fed each speaker change as it happens, finished at the end.
+// Holds only the samples not yet written, whatever the length of the run.
+class WavRecording {
+public:
+    // False with "path: reason" when the file cannot be made.
+    bool open(const std::string& path, std::string* error);
+    void add(const SpeakerEvent& e);
+    // Renders up to end_clock, completes the header and puts the file in place; false with
+    // "path: reason" when a write failed or the sound does not fit a WAV file.
+    bool finish(std::uint64_t end_clock, std::string* error);
+    // Removes what was written; the name keeps what it had.
+    void abandon() { out_.abandon(); }
+
+private:
+    void flush();
+    SpeakerRenderer renderer_{wav_sample_rate};
+    OutputFile out_;
+    std::vector<std::int16_t> samples_;
+    std::vector<unsigned char> bytes_;
+    std::uint64_t data_bytes_ = 0;
+    bool too_long_ = false;
+    std::string write_error_;
+};
+
+// Renders the events from machine time 0 to end_clock and writes them to path in one go.
+// On failure returns false with a reason in *error (if given).
 bool write_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
                std::uint64_t end_clock, std::string* error);
-
-// Writes samples as a 16-bit mono PCM WAV file.
-bool write_wav_samples(const std::string& path, const std::vector<std::int16_t>& samples,
-                       std::uint32_t sample_rate, std::string* error);

@@ -1,7 +1,5 @@
-// host/web/png_writer_stb.cpp — RGB images to PNG files through stb_image_write, for the
-// WebAssembly build, where libpng is not at hand. Same pixels as the libpng writer.
-#include <cstdio>
-#include <memory>
+// host/web/png_writer_stb.cpp — the PNG encoder of the WebAssembly build, stb_image_write,
+// where libpng is not at hand. Same pixels as the libpng encoder.
 #include <vector>
 
 #include "host/png_writer.h"
@@ -20,20 +18,9 @@ void append(void* context, void* data, int size)
 }
 }  // namespace
 
-bool write_png(const std::string& path, const RgbImage& image, std::string* error)
+bool encode_png(const RgbImage& image, std::vector<unsigned char>& out)
 {
-    auto fail = [&](const char* why) {
-        if (error) *error = path + ": " + why;
-        return false;
-    };
-    std::vector<unsigned char> png;
-    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, image.rgb.data(),
-                                image.width * 3))
-        return fail("cannot encode the picture");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return fail("cannot create the file");
-    if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size())
-        return fail("write error");
-    if (std::fclose(file.release()) != 0) return fail("write error");
-    return true;
+    out.clear();
+    return stbi_write_png_to_func(append, &out, image.width, image.height, 3, image.rgb.data(),
+                                  image.width * 3) != 0;
 }

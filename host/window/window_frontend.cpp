@@ -533,7 +533,8 @@ void SdlWindow::take_screenshot()
         char buf[32];
         std::snprintf(buf, sizeof buf, "frameget-%03d.png", n);
         std::error_code ec;
-        if (!std::filesystem::exists(buf, ec)) {
+        // Changed on purpose: a link, even a dangling one, takes its number; none is followed.
+        if (!std::filesystem::exists(std::filesystem::symlink_status(buf, ec))) {
             name = buf;
             break;
         }
@@ -541,7 +542,8 @@ void SdlWindow::take_screenshot()
     if (name.empty()) return;
     const BlinkPhase blink = blink_phase_at(m_.now());
     std::string error;
-    if (write_png(name, render_screen(m_, blink.characters_visible, blink.cursor_visible), &error))
+    if (write_png(name, render_screen(m_, blink.characters_visible, blink.cursor_visible), &error,
+                  false))
         std::fprintf(stderr, "frameget: screenshot %s\n", name.c_str());
     else
         std::fprintf(stderr, "frameget: screenshot %s\n", error.c_str());

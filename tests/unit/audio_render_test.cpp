@@ -320,6 +320,34 @@ TEST(WavWriter, WritesSixteenBitMonoAtFortyEightKilohertz)
     std::filesystem::remove(path);
 }
 
+TEST(WavWriter, StreamedAsTheRunGoesTheSamplesAreThoseOfOneRendering)
+{
+    // Sweeps and a noise burst: hundreds of changes of divisor and gate. The recording takes
+    // each as it happens and keeps only what it has not written; its samples must be those
+    // of rendering the whole timeline at the end, to the bit.
+    TestMachine m;
+    m->clock().advance_to(clocks_from_ms(30));
+    rising_sweep();
+    noise_burst();
+    save_error_tones();
+    const auto events = m->speaker.all();
+    ASSERT_GT(events.size(), 100u);
+    const std::uint64_t end = m->now() + clocks_from_ms(20);
+    const auto path = m.dir() / "streamed.wav";
+    std::string error;
+    WavRecording recording;
+    ASSERT_TRUE(recording.open(path.string(), &error)) << error;
+    for (const SpeakerEvent& e : events) recording.add(e);
+    ASSERT_TRUE(recording.finish(end, &error)) << error;
+
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
+    const auto want = render_all(events, end);
+    ASSERT_EQ(b.size(), 44 + 2 * want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(static_cast<std::int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8), want[i]) << i;
+}
+
 TEST(WavWriter, ReportsAFileThatCannotBeCreated)
 {
     std::string error;

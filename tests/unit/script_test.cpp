@@ -164,6 +164,9 @@ TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
         {"key enterr", "unknown key 'enterr' (the keys: esc enter space"},
         {"key shift+alt+enterr 3", "unknown key 'enterr'"},
         {"key esc 0", "a count from 1 to 100000"},
+        {"screenshot shot.txt", "screenshot takes a file name ending in .png"},
+        {"screenshot shot.png.gz", "ending in .png"},
+        {"screenshot .png", "ending in .png"},
     };
     for (const auto& c : cases) {
         Script s;
@@ -174,6 +177,8 @@ TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
     // The corners of the screen are on it.
     Script s;
     EXPECT_TRUE(parse_script("move 0 0\nmove 319 199\nclick right 319 199\n", s, nullptr));
+    EXPECT_TRUE(
+        parse_script("screenshot a.png\nscreenshot B.PNG\nscreenshot d/c.Png\n", s, nullptr));
 }
 
 // A repeated key stays one step however large its count: 2,500 lines of 100,000 taps (a
