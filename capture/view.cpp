@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "gfx/draw.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
@@ -25,15 +26,16 @@ inline std::uint8_t shown_index(std::uint8_t stored)
     return static_cast<std::uint8_t>(v < lightest_shown ? lightest_shown : v);
 }
 
-// Frame rows view_row to view_row + 199, one per target row, from column view_x on.
+// Frame rows view_row to view_row + 199, one per target row, from column view_x on; each
+// row one translation through the shown index of every stored value.
 void draw_upright(Segment target, Segment frame)
 {
+    std::uint8_t shown[256];
+    for (int v = 0; v < 256; ++v) shown[v] = shown_index(static_cast<std::uint8_t>(v));
     for (std::uint16_t y = 0; y < screen_rows; ++y) {
         const auto src = static_cast<std::uint16_t>((app.view_row + y) * frame_side);
         const auto dst = static_cast<std::uint16_t>(y * row_bytes + app.view_x);
-        for (std::uint16_t c = 0; c < frame_side; ++c)
-            poke8(target, static_cast<std::uint16_t>(dst + c),
-                  shown_index(peek8(frame, static_cast<std::uint16_t>(src + c))));
+        mem_translate(target, dst, frame, src, frame_side, shown);
     }
 }
 

@@ -43,3 +43,18 @@ void mem_copy(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint
     std::uint16_t d = dst_off, s = src_off;
     for (std::uint32_t i = 0; i < count; ++i, ++d, ++s) poke8(dst_seg, d, peek8(src_seg, s));
 }
+
+void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
+                   std::uint32_t count, const std::uint8_t table[256])
+{
+    if (is_one_run(dst_seg, dst_off, count) && is_one_run(src_seg, src_off, count)) {
+        std::uint8_t* d = platform_detail::memory + platform_detail::linear(dst_seg, dst_off);
+        const std::uint8_t* s = platform_detail::memory + platform_detail::linear(src_seg, src_off);
+        if (d + count <= s || s + count <= d || d <= s) {
+            for (std::uint32_t i = 0; i < count; ++i) d[i] = table[s[i]];
+            return;
+        }
+    }
+    std::uint16_t d = dst_off, s = src_off;
+    for (std::uint32_t i = 0; i < count; ++i, ++d, ++s) poke8(dst_seg, d, table[peek8(src_seg, s)]);
+}

@@ -41,3 +41,7 @@ inline void poke16(Segment seg, std::uint16_t off, std::uint16_t value)
 void mem_fill(Segment seg, std::uint16_t off, std::uint8_t value, std::uint32_t count);
 void mem_copy(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
               std::uint32_t count);
+// count bytes from src to dst, each byte b written as table[b], as a string of XLAT
+// instructions would; the offsets wrap within their segments.
+void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
+                   std::uint32_t count, const std::uint8_t table[256]);

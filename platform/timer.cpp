@@ -52,7 +52,7 @@ std::uint32_t read_ticks()
 {
     Machine& m = current_machine();
     m.charge(CallKind::timer, cost::tick_read);
-    if (!m.clock().is_virtual()) pace_tick_read(m);
+    if (!m.is_virtual_time()) pace_tick_read(m);
     const std::uint32_t ticks = m.timer.bios_ticks(m.now());
     m.note_poll_result(ticks, true);
     return ticks;
@@ -62,11 +62,8 @@ std::uint16_t pit_read_ch0()
 {
     Machine& m = current_machine();
     m.charge(CallKind::timer, cost::timer_read);
-    if (!m.clock().is_virtual()) pace_count_read(m);
-    m.port_write(0x43, 0x00);
-    const std::uint8_t low = m.port_read(0x40);
-    const std::uint8_t high = m.port_read(0x40);
-    return static_cast<std::uint16_t>(low | high << 8);
+    if (!m.is_virtual_time()) pace_count_read(m);
+    return m.timer.latch_and_read_ch0(m.now());
 }
 
 void speaker_tone(std::uint16_t divisor)

@@ -65,6 +65,7 @@ public:
         return virtual_clock_ ? virtual_clock_->now_clocks() : clock_->now_clocks();
     }
     MachineClock& clock() { return *clock_; }
+    bool is_virtual_time() const { return virtual_clock_ || clock_->is_virtual(); }
 
     // What an input poll or tick read returned, for the pure polling loop it is part of.
     void note_poll_result(std::uint64_t value, bool is_tick_read = false)

@@ -24,6 +24,15 @@ public:
     }
 
     std::uint8_t read_port(std::uint16_t port, std::uint64_t clock);
+    // The latch command on 0x43 and the low and high reads of 0x40, at one clock: the
+    // count, with the timer left as those three accesses leave it.
+    std::uint16_t latch_and_read_ch0(std::uint64_t clock)
+    {
+        ch0_latch_ = channel0_count(clock);
+        ch0_latched_ = false;
+        ch0_read_high_ = false;
+        return ch0_latch_;
+    }
     void write_port(std::uint16_t port, std::uint8_t value, std::uint64_t clock);
 
     bool speaker_on() const { return (port61_ & 3) == 3; }
