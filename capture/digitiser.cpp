@@ -93,10 +93,9 @@ void acquire_frame(std::uint16_t target)
     port_out(digitiser_port, 0xE4);
     port_out(digitiser_port, 0xE5);
     port_in_block(digitiser_port, target, 0, pixels_read);
-    for (std::uint32_t i = 0; i < pixels_read; ++i) {
-        const auto at = static_cast<std::uint16_t>(i);
-        const auto raw = static_cast<std::uint8_t>(peek8(target, at) & pixel_bits);
-        poke8(target, at, static_cast<std::uint8_t>(darkest_stored - raw));
-    }
+    std::uint8_t stored[256];
+    for (int b = 0; b < 256; ++b)
+        stored[b] = static_cast<std::uint8_t>(darkest_stored - (b & pixel_bits));
+    mem_translate(target, 0, target, 0, pixels_read, stored);
     port_out(digitiser_port, 0x65);
 }

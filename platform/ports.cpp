@@ -23,9 +23,15 @@ void port_out(std::uint16_t port, std::uint8_t value)
 
 void port_in_block(std::uint16_t port, std::uint16_t seg, std::uint16_t off, std::uint32_t count)
 {
+    Machine& m = current_machine();
+    const std::uint32_t first = platform_detail::linear(seg, off);
+    if (std::uint32_t{off} + count <= 0x10000u && first + count <= memory_bytes) {
+        m.port_read_block(port, platform_detail::memory + first, count);
+        return;
+    }
     static std::vector<std::uint8_t> bytes;
     bytes.resize(count);
-    current_machine().port_read_block(port, bytes.data(), count);
+    m.port_read_block(port, bytes.data(), count);
     std::uint16_t o = off;
     for (std::uint32_t i = 0; i < count; ++i, ++o) poke8(seg, o, bytes[i]);
 }

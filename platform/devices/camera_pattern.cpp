@@ -72,8 +72,7 @@ public:
 
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
-        for (int i = 0; i < camera_size * camera_size; ++i)
-            out[i] = through_filter(card_[i].r, card_[i].g, card_[i].b, filter);
+        out = still_through(filter);
 
         const std::uint8_t ground =
             through_filter(moving_ground.r, moving_ground.g, moving_ground.b, filter);
@@ -103,8 +102,22 @@ public:
     }
 
 private:
+    // The still rows through one filter, made once per filter.
+    const CameraFrame& still_through(Filter filter)
+    {
+        const auto f = static_cast<std::size_t>(filter);
+        if (!made_[f]) {
+            for (int i = 0; i < camera_size * camera_size; ++i)
+                through_[f][i] = through_filter(card_[i].r, card_[i].g, card_[i].b, filter);
+            made_[f] = true;
+        }
+        return through_[f];
+    }
+
     std::array<Rgb, camera_size * camera_size>
         card_{};  // the still rows; the moving band is drawn per grab
+    std::array<CameraFrame, 4> through_{};
+    std::array<bool, 4> made_{};
 };
 
 }  // namespace

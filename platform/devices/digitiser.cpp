@@ -1,6 +1,8 @@
 // platform/devices/digitiser.cpp — the digitiser's command decoder and status line.
 #include "platform/devices/digitiser.h"
 
+#include <algorithm>
+
 namespace {
 
 // Command sequences packed oldest byte highest, to compare with the write history.
@@ -74,9 +76,13 @@ void Digitiser::read_block(std::uint16_t port, std::uint64_t first_clock,
         PortDevice::read_block(port, first_clock, clocks_apart, out, count);
         return;
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        out[i] = static_cast<std::uint8_t>(frame_[pixel_] >> 2);
-        if (++pixel_ == frame_.size()) pixel_ = 0;
+    while (count > 0) {
+        const auto n = std::min<std::uint32_t>(count, frame_.size() - pixel_);
+        for (std::uint32_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(frame_[pixel_ + i] >> 2);
+        out += n;
+        count -= n;
+        pixel_ = (pixel_ + n) % frame_.size();
     }
 }
 
