@@ -51,7 +51,7 @@ std::optional<DosError> check_dos_name(const std::string& name)
 DosFiles::DosFiles(std::filesystem::path current_dir, std::filesystem::path data_dir,
                    std::uint8_t dos_major, std::vector<std::string> data_files)
     : current_dir_(std::move(current_dir)), data_dir_(std::move(data_dir)), dos_major_(dos_major),
-      data_files_(std::move(data_files))
+      data_files_(std::move(data_files)), current_listing_(current_dir_), data_listing_(data_dir_)
 {
 }
 
@@ -75,17 +75,18 @@ DosFiles::~DosFiles()
         if (h.fd >= 0 && !h.output.is_open()) ::close(h.fd);
 }
 
+DirectoryListing* DosFiles::listing_of(const std::filesystem::path& dir) const
+{
+    if (dir == current_dir_) return &current_listing_;
+    if (dir == data_dir_) return &data_listing_;
+    return nullptr;
+}
+
 std::optional<std::filesystem::path>
 DosFiles::find(const std::filesystem::path& dir, const std::string& name, bool regular_only) const
 {
-    std::error_code ec;
-    const std::string want = upper(name);
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (upper(entry.path().filename().string()) != want) continue;
-        if (regular_only && !entry.is_regular_file(ec)) continue;
-        return entry.path();
-    }
-    return std::nullopt;
+    if (DirectoryListing* listing = listing_of(dir)) return listing->find(name, regular_only);
+    return DirectoryListing(dir).find(name, regular_only);
 }
 
 int DosFiles::allocate(Handle handle)
@@ -136,7 +137,10 @@ std::uint16_t DosFiles::create(const std::string& name, std::uint16_t attributes
         return 0;
     }
     Handle h;
-    if (!h.output.create(existing.value_or(current_dir_ / upper(name)), nullptr)) {
+    const auto before = current_listing_.stamp();
+    const bool made = h.output.create(existing.value_or(current_dir_ / upper(name)), nullptr);
+    current_listing_.changed_by_us(before);  // a file beside, under no DOS name
+    if (!made) {
         error = DosError::access_denied;
         return 0;
     }
@@ -278,12 +282,16 @@ void DosFiles::close(std::uint16_t handle, DosError& error)
     bool failed = injected;
     bool saved = false;
     const std::filesystem::path final_path = h->output.final_path();
+    const auto before = current_listing_.stamp();
     if (h->replaces && !complete) {
         h->output.abandon();
+        current_listing_.changed_by_us(before);
     } else if (h->output.commit(nullptr)) {
         saved = complete;
+        current_listing_.changed_by_us(before, final_path.filename().string());
     } else {
         failed = true;
+        current_listing_.forget();
     }
     *h = Handle{};
     if (failed) error = DosError::access_denied;

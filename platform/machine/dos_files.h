@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/dir_listing.h"
 #include "platform/machine/host_file.h"
 #include "platform/machine/memory.h"
 
@@ -79,6 +80,7 @@ private:
     // The entry of that name, case-blind; regular_only passes over anything else.
     std::optional<std::filesystem::path> find(const std::filesystem::path& dir,
                                               const std::string& name, bool regular_only) const;
+    DirectoryListing* listing_of(const std::filesystem::path& dir) const;
     bool may_fall_back(const std::string& name) const;
     struct Handle {
         int fd = -1;
@@ -96,4 +98,7 @@ private:
     Handle handles_[handle_count];
     DosFaults faults_;
     std::function<void(const std::filesystem::path&)> saved_observer_;
+    // Kept listings of the two folders the program looks in, so a sequence of a thousand
+    // pictures does not read a growing directory a thousand times.
+    mutable DirectoryListing current_listing_, data_listing_;
 };
