@@ -106,3 +106,13 @@ std::optional<std::pair<const PcKey*, bool>> key_for_character(char c)
     }
     return std::nullopt;
 }
+
+PcKey key_with_typed_character(const PcKey& key, std::uint32_t typed)
+{
+    PcKey k = key;
+    const bool printable = typed >= 0x20 && typed < 0x7F;
+    // Only keys that type a character in the US table take the layout's.
+    if (!printable || k.keypad || k.grey || k.normal < 0x20 || k.normal >= 0x7F) return k;
+    k.normal = k.shifted = static_cast<std::uint8_t>(typed);
+    return k;
+}

@@ -24,5 +24,12 @@ struct Modifiers {
 const PcKey* find_pc_key(const std::string& name);
 // What the BIOS buffers for this key, or nothing when the combination makes no key.
 std::optional<BiosKey> bios_key_for(const PcKey& key, Modifiers mods, bool num_lock);
+// The key at a physical position as the user's keyboard layout types it, the same on every
+// backend: the scan code stays the position's (the program tells keys apart by it, and Ctrl
+// and Alt keep the US table's meaning), while the character is the one the layout typed
+// there (`typed`, a Unicode code point; 0 when it typed nothing) if that is printable ASCII,
+// else what the US key in that position gives. Keypad and grey keys keep the table's
+// characters, since they follow Num Lock, not the layout.
+PcKey key_with_typed_character(const PcKey& key, std::uint32_t typed);
 // The key and Shift state that type this character, for a script's `type`.
 std::optional<std::pair<const PcKey*, bool>> key_for_character(char c);

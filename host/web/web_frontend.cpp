@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/pc_keys.h"
 #include "host/render/screen_image.h"
 #include "host/web/page.h"
-#include "host/web/typed_key.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -148,7 +148,7 @@ void WebFrontend::handle(const std::int32_t* e, double now)
         num_lock_ = (e[2] & page_event::mods_num_lock) != 0;
         if (const PcKey* k = key_at(e[1])) {
             PcKey& held = held_keys_[static_cast<std::size_t>(e[1])];
-            held = key_with_typed_character(*k, static_cast<char>(e[3]));
+            held = key_with_typed_character(*k, static_cast<std::uint32_t>(e[3]));
             keys_.key_down(held, mods_, num_lock_, now);
         }
         break;

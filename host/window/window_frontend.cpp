@@ -48,6 +48,21 @@ constexpr unsigned other_calls_per_clock_read = 16;
 // Silences shorter than this after a speaker change belong to the sound that plays.
 constexpr double sound_gap_ms = 5.0;
 
+// The first character of SDL's UTF-8 text, or 0.
+std::uint32_t first_code_point(const char* text)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    if (u[0] < 0x80) return u[0];
+    int n = u[0] >= 0xF0 ? 3 : u[0] >= 0xE0 ? 2 : u[0] >= 0xC0 ? 1 : -1;
+    if (n < 0) return 0;
+    std::uint32_t c = u[0] & (0x3F >> n);
+    for (int i = 1; i <= n; ++i) {
+        if ((u[i] & 0xC0) != 0x80) return 0;
+        c = c << 6 | (u[i] & 0x3F);
+    }
+    return c;
+}
+
 std::uint16_t button_bit(std::uint8_t sdl_button)
 {
     switch (sdl_button) {
@@ -137,6 +152,21 @@ private:
     std::vector<std::uint8_t> shown_memory_;
     bool dirty_ = true;
 
+    // A key that types a character waits for the layout's text (SDL_TEXTINPUT) until the end
+    // of the pump it came in; each held key as it was pressed, for its release.
+    struct PendingKey {
+        const PcKey* key = nullptr;
+        int scancode = 0;
+        SDL_Keycode sym = 0;
+        Modifiers mods;
+        bool num_lock = false;
+        double at = 0;
+    };
+    void press_typed(const PendingKey& p, std::uint32_t typed);
+    void resolve_pending();
+    PendingKey pending_;
+    std::vector<PcKey> held_keys_ = std::vector<PcKey>(SDL_NUM_SCANCODES);
+
     double pressed_at_[3] = {0, 0, 0};  // left, right, middle
     std::uint16_t release_pending_ = 0;
 
@@ -192,6 +222,7 @@ bool SdlWindow::open(std::string* error)
         mode.refresh_rate > 0)
         frame_ms_ = 1000.0 / mode.refresh_rate;
 
+    SDL_StartTextInput();
     std::string why;
     if (audio_.open(&why)) audio_.set_muted(opt_.mute);
     update_title();
@@ -283,6 +314,7 @@ void SdlWindow::pump(double now)
 {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, now);
+    resolve_pending();
     for (int i = 0; i < 3; ++i) {
         const std::uint16_t bit = static_cast<std::uint16_t>(1 << i);
         if ((release_pending_ & bit) && now - pressed_at_[i] >= shortest_click_ms) {
@@ -341,18 +373,44 @@ void SdlWindow::handle(const SDL_Event& e, double now)
     case SDL_KEYUP:
         handle_key(e.key, false, now);
         break;
+    case SDL_TEXTINPUT:
+        if (pending_.key) {
+            press_typed(pending_, first_code_point(e.text.text));
+            pending_.key = nullptr;
+        }
+        break;
     default:
         break;
     }
+}
+
+void SdlWindow::press_typed(const PendingKey& p, std::uint32_t typed)
+{
+    PcKey& held = held_keys_[static_cast<std::size_t>(p.scancode)];
+    held = key_with_typed_character(*p.key, typed);
+    keys_.key_down(held, p.mods, p.num_lock, p.at);
+}
+
+void SdlWindow::resolve_pending()
+{
+    if (!pending_.key) return;
+    // No text came with the key: the key symbol, where it is a letter, says what the layout
+    // put there; anything else types as the US key.
+    std::uint32_t typed = 0;
+    if (pending_.sym >= SDLK_a && pending_.sym <= SDLK_z)
+        typed = static_cast<std::uint32_t>(pending_.sym - (pending_.mods.shift ? 32 : 0));
+    press_typed(pending_, typed);
+    pending_.key = nullptr;
 }
 
 void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
 {
     last_input_ = now;
     const int sc = e.keysym.scancode;
+    resolve_pending();  // a key that typed no text before this one
     if (!down) {
         if (sc == usb_key::left_alt || sc == usb_key::right_alt) keys_.alt_released();
-        if (const PcKey* k = pc_key_for_scancode(sc)) keys_.key_up(*k);
+        if (pc_key_for_scancode(sc)) keys_.key_up(held_keys_[static_cast<std::size_t>(sc)]);
         return;
     }
     if (e.repeat) return;  // the typematic repeat is ours, from the key-down time
@@ -386,9 +444,21 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
     default:
         break;
     }
-    if (const PcKey* k = pc_key_for_scancode(sc))
-        keys_.key_down(*k, Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt},
-                       (mod & KMOD_NUM) != 0, now);
+    const PcKey* k = pc_key_for_scancode(sc);
+    if (!k) return;
+    const PendingKey p{k,
+                       sc,
+                       e.keysym.sym,
+                       Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt},
+                       (mod & KMOD_NUM) != 0,
+                       now};
+    // Changed on purpose: a PC typed by its US table; here the character of a key that types
+    // one is the user's layout's, as SDL's text input gives it (the scan code stays the
+    // position's).
+    if (!p.mods.ctrl && !alt && !k->keypad && !k->grey && k->normal >= 0x20 && k->normal < 0x7F)
+        pending_ = p;
+    else
+        press_typed(p, 0);
 }
 
 void SdlWindow::button(std::uint16_t bit, bool down, double now)

@@ -502,6 +502,52 @@ TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
     }
 }
 
+TEST(WindowXvfb, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
+{
+    REQUIRE_X_TOOLS();
+    if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is missing";
+    // xdotool types the characters through the layout's keys: on the German layout y and z
+    // sit where a US keyboard has z and y and '-' where it has '/'; on the French one a, z
+    // and m where it has q, w and ';'.
+    struct Case {
+        const char* layout;
+        const char* typed;
+        const char* file;
+    };
+    const Case cases[] = {{"de", "y-z", "Y-Z.PCX"}, {"fr", "azm", "AZM.PCX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        const std::string setxkbmap =
+            "setxkbmap -display " + server.display() + " -layout " + c.layout + " 2>&1";
+        int tries = 0;
+        while (std::system(setxkbmap.c_str()) != 0 && ++tries < 5)
+            std::this_thread::sleep_for(200ms);
+        ASSERT_LT(tries, 5) << setxkbmap;
+        ScratchDir dir;
+        const pid_t child =
+            start_windowed_program(dir.path(), server.display(), "--source=pattern");
+        const ChildGuard guard{child};
+        WindowSession x(server.display());
+        const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
+        ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
+        x.xdotool("windowfocus --sync " + window);
+        std::this_thread::sleep_for(600ms);
+        x.move_to_screen(window, 183, 56);  // Save Picture
+        std::this_thread::sleep_for(100ms);
+        x.xdotool("click 1");
+        std::this_thread::sleep_for(400ms);
+        x.xdotool(std::string("type --delay 80 ") + c.typed);
+        x.xdotool("key Return");
+        for (int i = 0; i < 40 && !fs::exists(dir / c.file); ++i)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(fs::exists(dir / c.file)) << read_file(dir / "stderr.txt");
+        ::kill(child, SIGINT);
+        EXPECT_EQ(wait_exit(child, 10s), 0);
+    }
+}
+
 TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
 {
     ScratchDir dir;

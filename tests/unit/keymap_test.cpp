@@ -103,6 +103,58 @@ TEST(Keymap, ModifiersAndKeysThePcLacksTypeNothing)
     }
 }
 
+TEST(KeyboardLayout, ScanCodesByPositionCharactersFromTheLayoutWhereAscii)
+{
+    // A table standing in for German and French layouts: the key at each US position, what
+    // the layout typed there (0: nothing, as for Ctrl and dead keys), and what the BIOS
+    // buffers. Every backend (SDL's text input, the browser's KeyboardEvent.key) goes
+    // through key_with_typed_character.
+    struct Case {
+        const char* layout;
+        const char* position;  // the US key's name in the PC table
+        Modifiers mods;
+        std::uint32_t typed;
+        Want want;
+    };
+    const Modifiers plain{}, shift{true, false, false}, ctrl{false, true, false},
+        alt{false, false, true};
+    const Case cases[] = {
+        {"de", "y", plain, 'z', key(0x15, 'z')},
+        {"de", "z", plain, 'y', key(0x2C, 'y')},
+        {"de", "z", shift, 'Y', key(0x2C, 'Y')},
+        {"de", "slash", plain, '-', key(0x35, '-')},
+        {"de", "2", shift, '"', key(0x03, '"')},
+        {"de", "minus", plain, 0xDF, key(0x0C, '-')},      // sharp s: the US key's '-'
+        {"de", "semicolon", plain, 0xF6, key(0x27, ';')},  // o umlaut: the US key's ';'
+        {"de", "y", ctrl, 0, key(0x15, 0x19)},             // Ctrl keeps the US meaning
+        {"de", "y", alt, 0, key(0x15, 0)},
+        {"fr", "q", plain, 'a', key(0x10, 'a')},
+        {"fr", "a", plain, 'q', key(0x1E, 'q')},
+        {"fr", "w", plain, 'z', key(0x11, 'z')},
+        {"fr", "semicolon", plain, 'm', key(0x27, 'm')},
+        {"fr", "m", plain, ',', key(0x32, ',')},
+        {"fr", "1", plain, '&', key(0x02, '&')},
+        {"fr", "2", plain, 0xE9, key(0x03, '2')},  // e acute: the US key's '2'
+        {"fr", "2", shift, '2', key(0x03, '2')},
+        {"fr", "left_bracket", plain, 0, key(0x1A, '[')},  // a dead key types nothing yet
+        // Control characters and DEL are no typed character; keypad and grey keys follow
+        // Num Lock and the table, whatever the layout says.
+        {"any", "a", plain, 0x7F, key(0x1E, 'a')},
+        {"any", "a", plain, 0x09, key(0x1E, 'a')},
+        {"any", "kp_period", plain, ',', key(0x53, 0)},
+        {"any", "kp_plus", plain, '+', key(0x4E, '+')},
+        {"any", "up", plain, 'x', key(0x48, 0)},
+        {"any", "enter", plain, '\r', key(0x1C, 0x0D)},
+        {"any", "space", plain, ' ', key(0x39, ' ')},
+    };
+    for (const Case& c : cases) {
+        const PcKey* k = find_pc_key(c.position);
+        ASSERT_NE(k, nullptr) << c.position;
+        const Want got = bios_key_for(key_with_typed_character(*k, c.typed), c.mods, false);
+        EXPECT_EQ(show(got), show(c.want)) << c.layout << " " << c.position << " typed " << c.typed;
+    }
+}
+
 TEST(Typematic, OneKeyAtOnceThenRepeatsAfterHalfASecond)
 {
     KeyboardBuffer buffer;
