@@ -65,6 +65,10 @@ mergeInto(LibraryManager.library, {
   fg_files_closed: function () {
     Module.fg.filesClosed();
   },
+  // The program has begun to wait for input: the menu is up.
+  fg_menu_ready: function () {
+    if (!Module.fg.menuReadyMs) Module.fg.menuReadyMs = performance.now();
+  },
   fg_program_ended: function (status) {
     Module.fg.programEnded(status);
   },

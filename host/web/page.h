@@ -15,6 +15,7 @@ int fg_camera_size(int* width, int* height);
 int fg_camera_read(std::uint8_t* rgba, int width, int height);
 void fg_notice(const char* text);
 void fg_files_closed();
+void fg_menu_ready();  // the first input poll
 void fg_program_ended(int status);
 void fg_key_names(char* out, int max_bytes);
 }

@@ -15,10 +15,12 @@ namespace {
 constexpr double pump_interval_other_ms = 4.0;  // during every call but input polls
 constexpr double spinning_gap_ms = 2.0;         // polls closer than this: the program waits
 constexpr double idle_after_ms = 20.0;          // no input for this long: sleep in polls
-constexpr double sleep_slice_ms = 4.0;
-// After a longer lull a sleep lasts up to a display frame; a page event still ends it.
+// A page event ends a sleep at once, so the slices only bound how late the program sees
+// time pass while it polls for input: within a display frame, and after a longer lull
+// within the BIOS tick (55 ms) that such loops count in.
+constexpr double sleep_slice_ms = 16.0;
 constexpr double long_idle_ms = 1000.0;
-constexpr double long_sleep_slice_ms = 16.0;
+constexpr double long_sleep_slice_ms = 50.0;
 // A poll that spins while input comes still lets the page's events in this often.
 constexpr double busy_yield_ms = 8.0;
 constexpr double audio_interval_ms = 2.0;
@@ -91,6 +93,10 @@ void WebFrontend::on_call(CallKind kind)
         return;
     }
 
+    if (!polled_) {
+        polled_ = true;
+        fg_menu_ready();
+    }
     double now = now_ms();
     const bool spinning = now - last_poll_ < spinning_gap_ms;
     last_poll_ = now;

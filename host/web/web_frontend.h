@@ -53,6 +53,7 @@ private:
     double last_yield_ = 0, last_audio_ = -1e9;
     unsigned other_calls_ = 0;
     int open_files_ = 0;
+    bool polled_ = false;
 
     std::uint64_t vga_generation_ = 0, mouse_generation_ = 0;
     std::uint8_t shown_mode_ = 0xFF;

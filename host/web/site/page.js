@@ -63,7 +63,7 @@
         return;
       }
       waiter = wake;
-      waitTimer = setTimeout(wakeSoon, ms);
+      waitTimer = setTimeout(() => { if (waiter === wake) { waiter = null; wake(); } }, ms);
     },
     present(pixels, width, height, border) {
       if (canvas.width !== width || canvas.height !== height) {

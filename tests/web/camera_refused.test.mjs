@@ -1,0 +1,53 @@
+// tests/web/camera_refused.test.mjs — a user who says no to the camera: the page says so and
+// the digitiser sees the built-in pattern, as the native runner's pattern camera shows it.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { clickAt, launch, openPage } from './support/browser.mjs';
+import { pcxIndices, runNative } from './support/pictures.mjs';
+import { paths } from './support/paths.mjs';
+import { serveSite } from './support/site_server.mjs';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'frameget-refused-'));
+let server, browser;
+before(async () => {
+    server = await serveSite(paths().site);
+    browser = await launch('refused');
+});
+after(async () => {
+    await browser?.close();
+    server?.close();
+    fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('a refused camera gives the built-in pattern and a line on the page saying so', async () => {
+    runNative(work, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
+        'wait 300ms\ntype pattern\nkey enter\nwait 1s\nkey esc\nwait 1s\n');
+    const { page, context, errors } = await openPage(browser, server.url);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: 10_000 });
+    assert.match(await page.textContent('#notice'), /refused.*built-in test pattern/);
+    assert.equal(await page.textContent('#camera-name'), 'built-in pattern');
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(1500);
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(500);
+    await clickAt(page, 183, 56);
+    await page.waitForTimeout(500);
+    await page.keyboard.type('pattern');
+    const download = page.waitForEvent('download', { timeout: 15_000 });
+    await page.keyboard.press('Enter');
+    const d = await download;
+    assert.equal(d.suggestedFilename(), 'PATTERN.PCX');
+    const file = path.join(work, 'web.pcx');
+    await d.saveAs(file);
+    // The pattern moves with time, so the two captures agree everywhere but where it moves.
+    const web = pcxIndices(fs.readFileSync(file)).indices;
+    const native = pcxIndices(fs.readFileSync(path.join(work, 'PATTERN.PCX'))).indices;
+    let equal = 0;
+    for (let i = 0; i < web.length; ++i) if (web[i] === native[i]) ++equal;
+    assert.ok(equal / web.length > 0.8, `only ${((100 * equal) / web.length).toFixed(1)}% of the pixels match the pattern`);
+    assert.deepEqual(errors, []);
+    await context.close();
+});

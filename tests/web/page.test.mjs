@@ -1,0 +1,155 @@
+// tests/web/page.test.mjs — the web page in headless chromium with a fake webcam: the menu,
+// the save of a capture, colour mode, the help screen and the quit, each compared with what
+// the native headless runner makes of the same input; then the page's figures (time to the
+// menu, idle CPU, the click tone as played), which are printed, never judged.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { canvasImage, clickAt, launch, moveTo, openPage, waitForScreen } from './support/browser.mjs';
+import { writeKnownPicture } from './support/known_picture.mjs';
+import { pcxIndices, pngImage, runNative } from './support/pictures.mjs';
+import { paths } from './support/paths.mjs';
+import { serveSite } from './support/site_server.mjs';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'frameget-page-'));
+const known = writeKnownPicture(work);
+let server, browser;
+
+before(async () => {
+    server = await serveSite(paths().site);
+    browser = await launch(known.y4m);
+});
+after(async () => {
+    await browser?.close();
+    server?.close();
+    fs.rmSync(work, { recursive: true, force: true });
+});
+
+function freshDir(name) {
+    const dir = fs.mkdtempSync(path.join(work, `${name}-`));
+    return dir;
+}
+
+const same = (a, b) => a.width === b.width && a.height === b.height && a.rgb.equals(b.rgb);
+function differingPixels(a, b) {
+    if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+    let n = 0;
+    for (let i = 0; i < a.rgb.length; i += 3)
+        if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) ++n;
+    return `${n} pixels differ`;
+}
+
+async function savedDownload(page, start) {
+    const download = page.waitForEvent('download', { timeout: 15_000 });
+    await start();
+    const d = await download;
+    const file = path.join(work, `${Date.now()}-${d.suggestedFilename()}`);
+    await d.saveAs(file);
+    return { name: d.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+
+describe('the page with a fake webcam', () => {
+    test('shows the menu, pointer included, pixel for pixel as the headless runner does', async () => {
+        const dir = freshDir('menu');
+        runNative(dir, 'wait 1s\nmove 300 190\nwait 200ms\nscreenshot menu.png\nkey esc\nwait 1s\n');
+        const want = pngImage(path.join(dir, 'menu.png'));
+        const { page, context, errors } = await openPage(browser, server.url);
+        await moveTo(page, 300, 190);
+        const got = await waitForScreen(page, (image) => same(image, want));
+        const last = got ?? (await canvasImage(page));
+        assert.ok(got, `the canvas never showed the menu: ${differingPixels(last, want)}`);
+        const border = await page.evaluate(() => getComputedStyle(document.getElementById('monitor')).backgroundColor);
+        assert.notEqual(border, 'rgba(0, 0, 0, 0)', 'the page around the screen shows the overscan colour');
+        assert.deepEqual(errors, []);
+        await context.close();
+    });
+
+    test('Space, a capture, Esc, Save, a name and Enter download NAME.PCX of the webcam picture', async () => {
+        const dir = freshDir('save');
+        runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
+            'wait 300ms\ntype sunset\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+        const { page, context, errors } = await openPage(browser, server.url);
+        await page.waitForFunction(() => Module.fg.camera.source === 1);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1500);
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(500);
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        await page.keyboard.type('sunset');
+        const saved = await savedDownload(page, () => page.keyboard.press('Enter'));
+        assert.equal(saved.name, 'SUNSET.PCX');
+        assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'SUNSET.PCX'))),
+            'the downloaded picture is not the one the image camera gives of the same picture');
+        const listed = page.locator('#pictures li[data-name="SUNSET.PCX"]');
+        await listed.waitFor();
+        assert.equal(await listed.locator('canvas.preview').count(), 1, 'the saved picture has a preview');
+        assert.equal(await listed.locator('a[download="SUNSET.PCX"]').count(), 1);
+        assert.deepEqual(errors, []);
+        await context.close();
+    });
+
+    test('in RGB mode three passes through the filter wheel buttons download NAME.TGA', async () => {
+        const dir = freshDir('rgb');
+        runNative(dir, 'wait 300ms\nclick left 24 93\nwait 200ms\nkey space\nwait 1s\nkey space\nwait 300ms\n' +
+            'filter red\nkey space\nwait 1s\nfilter green\nkey space\nwait 1s\nfilter blue\nkey space\nwait 1s\n' +
+            'key esc\nwait 1s\nclick left 183 56\nwait 300ms\ntype colour\nkey enter\nwait 1s\nkey esc\nwait 1s\n',
+        ['-s', `image:${known.pgm}`]);
+        const { page, context } = await openPage(browser, server.url);
+        await page.waitForFunction(() => Module.fg.camera.source === 1);
+        await clickAt(page, 24, 93);
+        await page.waitForTimeout(300);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1200);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(500);
+        for (const colour of ['red', 'green', 'blue']) {
+            await page.click(`#filters button[data-filter="${colour}"]`);
+            await page.keyboard.press('Space');
+            await page.waitForTimeout(1200);
+        }
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(1000);
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        await page.keyboard.type('colour');
+        const saved = await savedDownload(page, () => page.keyboard.press('Enter'));
+        assert.equal(saved.name, 'COLOUR.TGA');
+        assert.equal(saved.bytes.length, 192_018);
+        assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'COLOUR.TGA'))),
+            'the colour picture differs from the image camera\'s of the same picture');
+        await context.close();
+    });
+
+    test('the help screen shows as the headless runner shows it, and a key leaves it', async () => {
+        const dir = freshDir('help');
+        // Four screenshots a quarter of a blink apart: the page shows one of their phases.
+        runNative(dir, 'wait 300ms\nclick left 24 181\nwait 500ms\nscreenshot h0.png\nwait 57ms\n' +
+            'screenshot h1.png\nwait 57ms\nscreenshot h2.png\nwait 57ms\nscreenshot h3.png\nkey x\n' +
+            'wait 500ms\nkey esc\nwait 1s\n');
+        const phases = [0, 1, 2, 3].map((i) => pngImage(path.join(dir, `h${i}.png`)));
+        const { page, context } = await openPage(browser, server.url);
+        await clickAt(page, 24, 181);
+        const got = await waitForScreen(page, (image) => phases.some((p) => same(image, p)));
+        const last = got ?? (await canvasImage(page));
+        assert.ok(got, `the canvas never showed the help screen: ${differingPixels(last, phases[0])}`);
+        assert.deepEqual([got.width, got.height], [640, 400]);
+        await page.keyboard.press('x');
+        assert.ok(await waitForScreen(page, (image) => image.width === 320), 'a key goes back to the menu');
+        await context.close();
+    });
+
+    test('Esc in the menu quits: the closing screen stays and the page says how it ended', async () => {
+        const { page, context } = await openPage(browser, server.url);
+        await page.waitForTimeout(300);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => Module.fg.ended !== null, null, { timeout: 10_000 });
+        assert.equal(await page.evaluate(() => Module.fg.ended), 0);
+        const image = await canvasImage(page);
+        assert.deepEqual([image.width, image.height], [640, 400], 'the closing text screen is shown');
+        assert.match(await page.textContent('#status'), /ended \(exit status 0\)/);
+        await context.close();
+    });
+});
