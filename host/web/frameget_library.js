@@ -57,8 +57,9 @@ mergeInto(LibraryManager.library, {
   fg_camera_read: function (ptr, width, height) {
     return Module.fg.cameraRead(HEAPU8.subarray(ptr, ptr + width * height * 4), width, height) ? 1 : 0;
   },
-  fg_notice: function (text) {
-    Module.fg.notice(UTF8ToString(text));
+  // The picture file chosen cannot be read: the page says why and goes back to the pattern.
+  fg_picture_unreadable: function (text) {
+    Module.fg.pictureUnreadable(UTF8ToString(text));
   },
 
   // A file the program wrote may have been closed: the page offers new pictures.

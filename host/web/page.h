@@ -13,7 +13,7 @@ void fg_audio_push(const std::int16_t* samples, int n, int first, int last);
 int fg_camera_source(int* picture_generation);
 int fg_camera_size(int* width, int* height);
 int fg_camera_read(std::uint8_t* rgba, int width, int height);
-void fg_notice(const char* text);
+void fg_picture_unreadable(const char* why);
 void fg_files_closed();
 void fg_menu_ready();  // the first input poll
 void fg_program_ended(int status);

@@ -20,9 +20,9 @@ void WebCamera::grab(std::uint64_t clock, Filter filter, CameraFrame& out)
                 picture_ = make_image_camera(picture_path);
             } catch (const CameraError& e) {
                 picture_.reset();
-                fg_notice(("The picture cannot be read (" + std::string(e.what()) +
-                           "); the built-in pattern is in front of the digitiser.")
-                              .c_str());
+                fg_picture_unreadable(("The picture cannot be read (" + std::string(e.what()) +
+                                       "); the built-in pattern is in front of the digitiser.")
+                                          .c_str());
             }
         }
         if (picture_) return picture_->grab(clock, filter, out);

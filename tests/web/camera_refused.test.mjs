@@ -1,11 +1,13 @@
 // tests/web/camera_refused.test.mjs — a user who says no to the camera: the page says so and
-// the digitiser sees the built-in pattern, as the native runner's pattern camera shows it.
+// the digitiser sees the built-in pattern, as the native runner's pattern camera shows it;
+// a picture file chosen on the page then works as the image camera.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { clickAt, launch, openPage } from './support/browser.mjs';
+import { writeKnownPicture } from './support/known_picture.mjs';
 import { pcxIndices, runNative } from './support/pictures.mjs';
 import { paths } from './support/paths.mjs';
 import { serveSite } from './support/site_server.mjs';
@@ -49,5 +51,46 @@ test('a refused camera gives the built-in pattern and a line on the page saying 
     for (let i = 0; i < web.length; ++i) if (web[i] === native[i]) ++equal;
     assert.ok(equal / web.length > 0.8, `only ${((100 * equal) / web.length).toFixed(1)}% of the pixels match the pattern`);
     assert.deepEqual(errors, []);
+    await context.close();
+});
+
+test('a picture file chosen on the page is the camera, as the image camera reads it', async () => {
+    const dir = fs.mkdtempSync(path.join(work, 'picture-'));
+    const known = writeKnownPicture(dir);
+    runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
+        'wait 300ms\ntype still\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+    const { page, context } = await openPage(browser, server.url);
+    await page.setInputFiles('#picture-file', known.pgm);
+    await page.waitForFunction(() => Module.fg.camera.source === 2);
+    assert.equal(await page.textContent('#camera-name'), 'picture known.pgm');
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(1500);
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(500);
+    await clickAt(page, 183, 56);
+    await page.waitForTimeout(500);
+    await page.keyboard.type('still');
+    const download = page.waitForEvent('download', { timeout: 15_000 });
+    await page.keyboard.press('Enter');
+    const d = await download;
+    const file = path.join(dir, 'web.pcx');
+    await d.saveAs(file);
+    assert.equal(d.suggestedFilename(), 'STILL.PCX');
+    assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(dir, 'STILL.PCX'))));
+    await context.close();
+});
+
+test('a file that is no picture leaves the pattern in front, and the page says why', async () => {
+    const dir = fs.mkdtempSync(path.join(work, 'bad-'));
+    const bad = path.join(dir, 'notes.png');
+    fs.writeFileSync(bad, 'not a picture at all');
+    const { page, context } = await openPage(browser, server.url);
+    await page.setInputFiles('#picture-file', bad);
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => /cannot be read/.test(document.getElementById('notice').textContent),
+        null, { timeout: 10_000 });
+    assert.match(await page.textContent('#notice'), /built-in pattern/);
+    assert.equal(await page.textContent('#camera-name'), 'built-in pattern');
     await context.close();
 });

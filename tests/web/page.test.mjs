@@ -7,9 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { canvasImage, clickAt, launch, moveTo, openPage, waitForScreen } from './support/browser.mjs';
+import { canvasImage, clickAt, launch, moveTo, openPage, screenPoint, waitForScreen } from './support/browser.mjs';
 import { writeKnownPicture } from './support/known_picture.mjs';
-import { pcxIndices, pngImage, runNative } from './support/pictures.mjs';
+import { pngImage, runNative } from './support/pictures.mjs';
 import { paths } from './support/paths.mjs';
 import { serveSite } from './support/site_server.mjs';
 
@@ -150,6 +150,72 @@ describe('the page with a fake webcam', () => {
         const image = await canvasImage(page);
         assert.deepEqual([image.width, image.height], [640, 400], 'the closing text screen is shown');
         assert.match(await page.textContent('#status'), /ended \(exit status 0\)/);
+        await context.close();
+    });
+
+    test('touch is the left button, the right button leaves the live view, no context menu', async () => {
+        const dir = freshDir('touch');
+        runNative(dir, 'wait 500ms\nclick left 24 109\nwait 300ms\nkey space\nwait 1s\n' +
+            'click right 200 100\nwait 800ms\nscreenshot menu.png\nkey esc\nwait 1s\n');
+        const want = pngImage(path.join(dir, 'menu.png'));
+        const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 800 } });
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await page.waitForFunction(() => window.Module?.fg?.frames > 0);
+        await page.waitForTimeout(500);
+        const [x, y] = await screenPoint(page, 24, 109);
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+        await page.waitForTimeout(80);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await page.waitForTimeout(300);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1200);
+        await clickAt(page, 200, 100, 'right');
+        const got = await waitForScreen(page, (image) => same(image, want));
+        const last = got ?? (await canvasImage(page));
+        assert.ok(got, `the menu after a tap on Horizontal and a right click differs: ${differingPixels(last, want)}`);
+        const prevented = await page.evaluate(() => !document.getElementById('screen').dispatchEvent(
+            new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+        assert.ok(prevented, 'the canvas lets the context menu open');
+        await context.close();
+    });
+
+    test('keys type what the layout types: A and Z at the AZERTY places of Q and W', async () => {
+        const dir = freshDir('layout');
+        runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
+            'wait 300ms\ntype az\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+        const { page, context } = await openPage(browser, server.url);
+        await page.waitForFunction(() => Module.fg.camera.source === 1);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1500);
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(500);
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        const cdp = await context.newCDPSession(page);
+        for (const [code, key, vk] of [['KeyQ', 'a', 65], ['KeyW', 'z', 90]]) {
+            await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: key, windowsVirtualKeyCode: vk });
+            await page.waitForTimeout(40);
+            await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: vk });
+            await page.waitForTimeout(40);
+        }
+        const saved = await savedDownload(page, () => page.keyboard.press('Enter'));
+        assert.equal(saved.name, 'AZ.PCX');
+        assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'AZ.PCX'))));
+        await context.close();
+    });
+
+    test('the Screenshot button downloads the canvas as a PNG', async () => {
+        const { page, context } = await openPage(browser, server.url);
+        await moveTo(page, 100, 100);
+        await page.waitForTimeout(500);
+        const shown = await canvasImage(page);
+        const saved = await savedDownload(page, () => page.click('#screenshot'));
+        assert.match(saved.name, /^frameget-\d{3}\.png$/);
+        const file = path.join(work, 'button-shot.png');
+        fs.writeFileSync(file, saved.bytes);
+        assert.ok(same(pngImage(file), shown), 'the screenshot is not what the canvas shows');
         await context.close();
     });
 });

@@ -86,7 +86,11 @@
     cameraSource: () => camera.source,
     cameraSize: () => camera.size(),
     cameraRead: (rgba, w, h) => camera.read(rgba, w, h),
-    notice,
+    pictureUnreadable(text) {
+      notice(text);
+      camera.source = 0;
+      $('camera-name').textContent = 'built-in pattern';
+    },
     filesClosed: () => pictures.scan(),
     programEnded(status) {
       fg.ended = status;
@@ -308,7 +312,8 @@
       camera.source = 1;
       notice('');
       const track = camera.stream.getVideoTracks()[0];
-      $('camera-name').textContent = track ? track.label || 'webcam' : 'webcam';
+      // A camera's label; a fake one for tests is named by its file, shown without the folder.
+      $('camera-name').textContent = (track && track.label ? track.label : 'webcam').split('/').pop();
       const devices = (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'videoinput');
       const select = $('camera-select');
       select.replaceChildren(...devices.map((d, i) => {
