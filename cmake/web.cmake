@@ -15,9 +15,12 @@ target_compile_options(frameget_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsh
                                                    -Wno-missing-field-initializers)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/machine/*.cpp platform/devices/*.cpp)
-# No libpng or libjpeg here: the image: camera reads Netpbm and BMP only.
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "platform/devices/still_(png|jpeg)\\.cpp$")
-list(APPEND PLATFORM_SOURCES platform/devices/web/still_png_jpeg_absent.cpp)
+# No libpng, libjpeg, video4linux or child processes here: the image: camera reads Netpbm and BMP only (the
+# page turns other pictures into PPM with the browser's own decoders), and there are no
+# capture devices to list. Their stand-ins are in platform/devices/web/.
+list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "platform/devices/(still_png|still_jpeg|capture_devices|child_process)\\.cpp$")
+file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS platform/devices/web/*.cpp)
+list(APPEND PLATFORM_SOURCES ${PLATFORM_WEB_SOURCES})
 add_library(frameget_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(frameget_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_platform SYSTEM PRIVATE /usr/include/stb)

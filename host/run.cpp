@@ -48,7 +48,8 @@ std::uint32_t start_ticks(bool headless)
         localtime_r(&now, &local);
         seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
     }
-    return static_cast<std::uint32_t>(seconds * pit_input_hz / 65'536.0);
+    // In doubles: seconds x 1,193,182 passes 32 bits, and long has 32 where WebAssembly runs.
+    return static_cast<std::uint32_t>(static_cast<double>(seconds) * pit_input_hz / 65'536.0);
 }
 
 void print_dos_output(const std::string& text)

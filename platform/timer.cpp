@@ -17,12 +17,7 @@ PollRun tick_run, count_run;
 
 void sleep_clocks(Machine& m, std::uint64_t clocks)
 {
-#ifdef __EMSCRIPTEN__
-    if (clocks && pace_sleep_hook) pace_sleep_hook(clocks);
-    (void)m;
-#else
     m.clock().sleep(clocks);
-#endif
 }
 
 void pace_tick_read(Machine& m)
@@ -43,10 +38,6 @@ void pace_count_read(Machine& m)
 }
 
 }  // namespace
-
-#ifdef __EMSCRIPTEN__
-void (*pace_sleep_hook)(std::uint64_t clocks) = nullptr;
-#endif
 
 std::uint32_t read_ticks()
 {

@@ -33,8 +33,6 @@ constexpr double pace_margin_ms = 4.0;
 // Sleeps while a tone plays are cut this short, so its samples go out in time.
 constexpr double audio_slice_ms = 8.0;
 
-WebFrontend* active_frontend = nullptr;
-
 int button_index(std::uint16_t bit)
 {
     return bit == 1 ? 0 : bit == 2 ? 1 : 2;
@@ -56,7 +54,6 @@ WebFrontend::WebFrontend(Machine& machine, std::function<void(int)> turn_filter)
     }
     held_keys_.resize(key_table_.size());
     rgba_.resize(640 * 400 * 4);
-    active_frontend = this;
 }
 
 double WebFrontend::now_ms() const
@@ -277,9 +274,4 @@ void WebFrontend::pace_sleep(std::uint64_t clocks)
         pump(now);
         maybe_present(now);
     }
-}
-
-void web_pace_sleep(std::uint64_t clocks)
-{
-    if (active_frontend) active_frontend->pace_sleep(clocks);
 }

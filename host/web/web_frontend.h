@@ -7,7 +7,7 @@
 // while sleeps until the next page event or a short time, as the window does; a spinning
 // poll that still sees input yields briefly every few milliseconds so that events arrive.
 // Every other call never sleeps (a tone keeps its length); long silent delays sleep in the
-// timer's own pacing, which the web host routes to web_pace_sleep.
+// timer's own pacing, which the web clock hands to pace_sleep.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -65,6 +65,3 @@ private:
     double pressed_at_[3] = {0, 0, 0};
     std::uint16_t release_pending_ = 0;
 };
-
-// The timer's pacing hook: WebFrontend::pace_sleep of the front-end made last.
-void web_pace_sleep(std::uint64_t clocks);

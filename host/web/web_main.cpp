@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "app/start_up.h"
 #include "host/web/page.h"
 #include "host/web/web_camera.h"
+#include "host/web/web_clock.h"
 #include "host/web/web_frontend.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/pacing.h"
 
 namespace {
 
@@ -45,7 +46,9 @@ int main()
     config.data_dir = data_directory;
     config.virtual_time = false;
     config.start_ticks = start_ticks();
-    Machine machine(config);
+    auto web_clock = std::make_unique<WebClock>();
+    WebClock& clock = *web_clock;
+    Machine machine(config, std::move(web_clock));
 
     WebCamera camera;
     Digitiser digitiser(camera, Filter::none);
@@ -54,7 +57,7 @@ int main()
         if (filter >= 0 && filter <= 3) digitiser.set_filter(static_cast<Filter>(filter));
     });
     machine.attach_frontend(&frontend);
-    pace_sleep_hook = web_pace_sleep;
+    clock.set_sleeper([&frontend](std::uint64_t clocks) { frontend.pace_sleep(clocks); });
 
     int status = 0;
     try {
@@ -64,7 +67,7 @@ int main()
     } catch (const HostStop& s) {
         status = s.status;
     }
-    pace_sleep_hook = nullptr;
+    clock.set_sleeper(nullptr);
     machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
     // The last screen (the closing text screen, or a fatal message) stays on the canvas.

@@ -83,9 +83,3 @@ inline std::uint64_t count_read_sleep(PollRun& run, const void* m, std::uint64_t
     if (to_wrap <= pace_count_wrap_margin_clocks) return 0;
     return std::min(pace_count_slice_clocks, to_wrap - pace_count_wrap_margin_clocks);
 }
-
-#ifdef __EMSCRIPTEN__
-// In a browser a sleep must hand the page's thread back to the browser, which only the web
-// host can do; it sets this while the program runs (nullptr: sleeps spin).
-extern void (*pace_sleep_hook)(std::uint64_t clocks);
-#endif

@@ -3,6 +3,7 @@
 // a picture file chosen on the page then works as the image camera.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -54,36 +55,42 @@ test('a refused camera gives the built-in pattern and a line on the page saying 
     await context.close();
 });
 
-test('a picture file chosen on the page is the camera, as the image camera reads it', async () => {
-    const dir = fs.mkdtempSync(path.join(work, 'picture-'));
-    const known = writeKnownPicture(dir);
-    runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
-        'wait 300ms\ntype still\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
-    const { page, context } = await openPage(browser, server.url);
-    await page.setInputFiles('#picture-file', known.pgm);
-    await page.waitForFunction(() => Module.fg.camera.source === 2);
-    assert.equal(await page.textContent('#camera-name'), 'picture known.pgm');
-    await page.keyboard.press('Space');
-    await page.waitForTimeout(1500);
-    await page.keyboard.press('Escape');
-    await page.waitForTimeout(500);
-    await clickAt(page, 183, 56);
-    await page.waitForTimeout(500);
-    await page.keyboard.type('still');
-    const download = page.waitForEvent('download', { timeout: 15_000 });
-    await page.keyboard.press('Enter');
-    const d = await download;
-    const file = path.join(dir, 'web.pcx');
-    await d.saveAs(file);
-    assert.equal(d.suggestedFilename(), 'STILL.PCX');
-    assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(dir, 'STILL.PCX'))));
-    await context.close();
-});
+// The PGM goes to the image camera as it is; the PNG is decoded by the browser first.
+for (const kind of ['pgm', 'png']) {
+    test(`a ${kind.toUpperCase()} file chosen on the page is the camera, as the image camera reads the picture`, async () => {
+        const dir = fs.mkdtempSync(path.join(work, 'picture-'));
+        const known = writeKnownPicture(dir);
+        const file = kind === 'pgm' ? known.pgm : path.join(dir, 'known.png');
+        if (kind === 'png') fs.writeFileSync(file, execFileSync('pnmtopng', [known.pgm]));
+        runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
+            'wait 300ms\ntype still\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+        const { page, context } = await openPage(browser, server.url);
+        await page.setInputFiles('#picture-file', file);
+        await page.waitForFunction(() => Module.fg.camera.source === 2);
+        assert.equal(await page.textContent('#camera-name'), `picture ${path.basename(file)}`);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1500);
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(500);
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        await page.keyboard.type('still');
+        const download = page.waitForEvent('download', { timeout: 15_000 });
+        await page.keyboard.press('Enter');
+        const d = await download;
+        const saved = path.join(dir, 'web.pcx');
+        await d.saveAs(saved);
+        assert.equal(d.suggestedFilename(), 'STILL.PCX');
+        assert.ok(fs.readFileSync(saved).equals(fs.readFileSync(path.join(dir, 'STILL.PCX'))));
+        await context.close();
+    });
+}
 
 test('a file that is no picture leaves the pattern in front, and the page says why', async () => {
     const dir = fs.mkdtempSync(path.join(work, 'bad-'));
-    const bad = path.join(dir, 'notes.png');
-    fs.writeFileSync(bad, 'not a picture at all');
+    // A Netpbm header with no pixels behind it: the image camera refuses it.
+    const bad = path.join(dir, 'short.pgm');
+    fs.writeFileSync(bad, 'P5\n64 64\n255\n');
     const { page, context } = await openPage(browser, server.url);
     await page.setInputFiles('#picture-file', bad);
     await page.waitForTimeout(300);

@@ -336,7 +336,20 @@
   $('picture-file').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     if (!file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes = new Uint8Array(await file.arrayBuffer());
+    // Netpbm and BMP go to the image camera as they are; any other picture the browser can
+    // decode (PNG, JPEG, WebP ...) goes as the PPM of its pixels.
+    const pnm = bytes[0] === 0x50 && bytes[1] >= 0x31 && bytes[1] <= 0x36;
+    const bmp = bytes[0] === 0x42 && bytes[1] === 0x4D;
+    if (!pnm && !bmp) {
+      try {
+        bytes = await pictureAsPpm(file);
+      } catch (err) {
+        notice(`${file.name} is no picture this browser can read; the camera is unchanged.`);
+        e.target.value = '';
+        return;
+      }
+    }
     Module.FS.writeFile('/camera/picture', bytes);
     fg.pictureGeneration++;
     camera.source = 2;
@@ -346,6 +359,25 @@
     canvas.focus();
   });
   fg.camera = camera;
+
+  async function pictureAsPpm(file) {
+    const bitmap = await createImageBitmap(file);
+    const c = document.createElement('canvas');
+    c.width = bitmap.width;
+    c.height = bitmap.height;
+    const g = c.getContext('2d', { willReadFrequently: true });
+    g.drawImage(bitmap, 0, 0);
+    const rgba = g.getImageData(0, 0, c.width, c.height).data;
+    const header = new TextEncoder().encode(`P6\n${c.width} ${c.height}\n255\n`);
+    const ppm = new Uint8Array(header.length + c.width * c.height * 3);
+    ppm.set(header);
+    for (let i = 0, j = header.length; i < rgba.length; i += 4) {
+      ppm[j++] = rgba[i];
+      ppm[j++] = rgba[i + 1];
+      ppm[j++] = rgba[i + 2];
+    }
+    return ppm;
+  }
 
   // ---- Pictures: each one the program closes is offered at once and listed with a preview.
   function download(blob, name) {
