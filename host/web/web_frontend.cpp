@@ -3,7 +3,6 @@
 #include "host/web/web_frontend.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/pc_keys.h"
 #include "host/render/screen_image.h"
@@ -204,46 +203,18 @@ void WebFrontend::button(std::uint16_t bit, bool down, double now)
     }
 }
 
-bool WebFrontend::screen_changed() const
-{
-    if (dirty_ || m_.vga.generation() != vga_generation_ ||
-        m_.mouse.generation() != mouse_generation_ || m_.vga.mode() != shown_mode_)
-        return true;
-    const bool graphics = m_.vga.mode() == 0x13;
-    const std::uint8_t* memory = m_.memory.data() + (graphics ? 0xA0000 : 0xB8000);
-    if (std::memcmp(memory, shown_memory_.data(), shown_memory_.size()) != 0) return true;
-    if (!graphics) {
-        // A new blink phase matters only to a cursor on the screen or to blinking cells.
-        const BlinkPhase b = blink_phase_at(m_.now());
-        if (b.cursor_visible != shown_blink_.cursor_visible && m_.vga.cursor_row() < 25 &&
-            m_.vga.cursor_column() < 80)
-            return true;
-        if (b.characters_visible != shown_blink_.characters_visible)
-            for (int i = 1; i < 4000; i += 2)
-                if (memory[i] & 0x80) return true;
-    }
-    return false;
-}
-
 void WebFrontend::maybe_present(double now)
 {
     if (now - last_present_ < frame_ms) return;
     last_present_ = now;
-    if (screen_changed()) present();
+    if (shown_.changed(m_)) present();
 }
 
 void WebFrontend::present()
 {
-    const bool graphics = m_.vga.mode() == 0x13;
     const BlinkPhase blink = blink_phase_at(m_.now());
     const RgbImage img = render_screen(m_, blink.characters_visible, blink.cursor_visible);
-    shown_mode_ = m_.vga.mode();
-    shown_blink_ = blink;
-    vga_generation_ = m_.vga.generation();
-    mouse_generation_ = m_.mouse.generation();
-    const std::uint8_t* memory = m_.memory.data() + (graphics ? 0xA0000 : 0xB8000);
-    shown_memory_.assign(memory, memory + (graphics ? 64000 : 4000));
-    dirty_ = false;
+    shown_.mark_shown(m_, blink);
 
     const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
     for (std::size_t i = 0; i < pixels; ++i) {

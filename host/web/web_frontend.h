@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render/text_mode.h"
+#include "host/render/shown_screen.h"
 #include "host/web/web_audio.h"
 #include "host/window/typematic.h"
 #include "platform/machine/frontend.h"
@@ -37,7 +37,6 @@ private:
     void handle(const std::int32_t* e, double now);
     void button(std::uint16_t bit, bool down, double now);
     void maybe_present(double now);
-    bool screen_changed() const;
     void wait(double ms);
 
     Machine& m_;
@@ -55,12 +54,8 @@ private:
     int open_files_ = 0;
     bool polled_ = false;
 
-    std::uint64_t vga_generation_ = 0, mouse_generation_ = 0;
-    std::uint8_t shown_mode_ = 0xFF;
-    BlinkPhase shown_blink_;
-    std::vector<std::uint8_t> shown_memory_;
+    ShownScreen shown_;  // what the last present showed
     std::vector<std::uint8_t> rgba_;
-    bool dirty_ = true;
 
     double pressed_at_[3] = {0, 0, 0};
     std::uint16_t release_pending_ = 0;

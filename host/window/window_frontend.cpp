@@ -24,6 +24,7 @@
 #include "host/png_writer.h"
 #include "host/render/layout.h"
 #include "host/render/screen_image.h"
+#include "host/render/shown_screen.h"
 #include "host/render/text_mode.h"
 #include "host/window/audio_output.h"
 #include "host/window/keymap.h"
@@ -115,7 +116,6 @@ private:
     void move_pointer(int window_x, int window_y);
     void button(std::uint16_t bit, bool down, double now);
     void maybe_present(double now);
-    bool screen_changed() const;
     void present();
     Layout current_layout() const;
     // --fill: the picture at any scale, drawn sharp bilinear.
@@ -146,11 +146,7 @@ private:
     double speaker_changed_ms_ = -1e9;
 
     // What the last present showed.
-    std::uint64_t vga_generation_ = 0, mouse_generation_ = 0;
-    std::uint8_t shown_mode_ = 0xFF;
-    BlinkPhase shown_blink_;
-    std::vector<std::uint8_t> shown_memory_;
-    bool dirty_ = true;
+    ShownScreen shown_;  // what the last present showed
 
     // A key that types a character waits for the layout's text (SDL_TEXTINPUT) until the end
     // of the pump it came in; each held key as it was pressed, for its release.
@@ -349,13 +345,13 @@ void SdlWindow::handle(const SDL_Event& e, double now)
             host_cursor_hidden_ = false;
             break;
         default:
-            dirty_ = true;
+            shown_.invalidate();
             break;  // shown, exposed, resized, moved to another display
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-        dirty_ = true;
+        shown_.invalidate();
         break;
     case SDL_MOUSEMOTION:
         move_pointer(e.motion.x, e.motion.y);
@@ -499,48 +495,19 @@ void SdlWindow::move_pointer(int window_x, int window_y)
     }
 }
 
-bool SdlWindow::screen_changed() const
-{
-    if (dirty_ || m_.vga.generation() != vga_generation_ ||
-        m_.mouse.generation() != mouse_generation_ || m_.vga.mode() != shown_mode_)
-        return true;
-    const bool graphics = m_.vga.mode() == 0x13;
-    const std::uint8_t* memory = m_.memory.data() + (graphics ? 0xA0000 : 0xB8000);
-    if (std::memcmp(memory, shown_memory_.data(), shown_memory_.size()) != 0) return true;
-    if (!graphics) {
-        // A new blink phase matters only to a cursor on the screen or to blinking cells.
-        const BlinkPhase b = blink_phase_at(m_.now());
-        if (b.cursor_visible != shown_blink_.cursor_visible && m_.vga.cursor_row() < 25 &&
-            m_.vga.cursor_column() < 80)
-            return true;
-        if (b.characters_visible != shown_blink_.characters_visible)
-            for (int i = 1; i < 4000; i += 2)
-                if (memory[i] & 0x80) return true;
-    }
-    return false;
-}
-
 void SdlWindow::maybe_present(double now)
 {
     // Looked at once per display frame: a present, or a check that found nothing new.
     if (now - last_present_ < frame_ms_) return;
     last_present_ = now;
-    if (screen_changed()) present();
+    if (shown_.changed(m_)) present();
 }
 
 void SdlWindow::present()
 {
-    const bool graphics = m_.vga.mode() == 0x13;
     const BlinkPhase blink = blink_phase_at(m_.now());
     const RgbImage img = render_screen(m_, blink.characters_visible, blink.cursor_visible);
-
-    shown_mode_ = m_.vga.mode();
-    shown_blink_ = blink;
-    vga_generation_ = m_.vga.generation();
-    mouse_generation_ = m_.mouse.generation();
-    const std::uint8_t* memory = m_.memory.data() + (graphics ? 0xA0000 : 0xB8000);
-    shown_memory_.assign(memory, memory + (graphics ? 64000 : 4000));
-    dirty_ = false;
+    shown_.mark_shown(m_, blink);
 
     if (img.width != screen_w_ || img.height != screen_h_ || !screen_) {
         if (screen_) SDL_DestroyTexture(screen_);
@@ -592,7 +559,7 @@ void SdlWindow::toggle_fullscreen()
 {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    dirty_ = true;
+    shown_.invalidate();
 }
 
 void SdlWindow::take_screenshot()

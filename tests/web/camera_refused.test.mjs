@@ -7,7 +7,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { clickAt, launch, openPage } from './support/browser.mjs';
+import { launch, openPage } from './support/browser.mjs';
+import { captureAndSave, captureAndSaveScript } from './support/flows.mjs';
 import { writeKnownPicture } from './support/known_picture.mjs';
 import { pcxIndices, runNative } from './support/pictures.mjs';
 import { paths } from './support/paths.mjs';
@@ -26,27 +27,15 @@ after(async () => {
 });
 
 test('a refused camera gives the built-in pattern and a line on the page saying so', async () => {
-    runNative(work, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
-        'wait 300ms\ntype pattern\nkey enter\nwait 1s\nkey esc\nwait 1s\n');
+    runNative(work, captureAndSaveScript('pattern'));
     const { page, context, errors } = await openPage(browser, server.url);
     await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: 10_000 });
     assert.match(await page.textContent('#notice'), /refused.*built-in test pattern/);
     assert.equal(await page.textContent('#camera-name'), 'built-in pattern');
-    await page.keyboard.press('Space');
-    await page.waitForTimeout(1500);
-    await page.keyboard.press('Escape');
-    await page.waitForTimeout(500);
-    await clickAt(page, 183, 56);
-    await page.waitForTimeout(500);
-    await page.keyboard.type('pattern');
-    const download = page.waitForEvent('download', { timeout: 15_000 });
-    await page.keyboard.press('Enter');
-    const d = await download;
-    assert.equal(d.suggestedFilename(), 'PATTERN.PCX');
-    const file = path.join(work, 'web.pcx');
-    await d.saveAs(file);
+    const saved = await captureAndSave(page, 'pattern');
+    assert.equal(saved.name, 'PATTERN.PCX');
     // The pattern moves with time, so the two captures agree everywhere but where it moves.
-    const web = pcxIndices(fs.readFileSync(file)).indices;
+    const web = pcxIndices(saved.bytes).indices;
     const native = pcxIndices(fs.readFileSync(path.join(work, 'PATTERN.PCX'))).indices;
     let equal = 0;
     for (let i = 0; i < web.length; ++i) if (web[i] === native[i]) ++equal;
@@ -62,26 +51,14 @@ for (const kind of ['pgm', 'png']) {
         const known = writeKnownPicture(dir);
         const file = kind === 'pgm' ? known.pgm : path.join(dir, 'known.png');
         if (kind === 'png') fs.writeFileSync(file, execFileSync('pnmtopng', [known.pgm]));
-        runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
-            'wait 300ms\ntype still\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+        runNative(dir, captureAndSaveScript('still'), ['-s', `image:${known.pgm}`]);
         const { page, context } = await openPage(browser, server.url);
         await page.setInputFiles('#picture-file', file);
         await page.waitForFunction(() => Module.fg.camera.source === 2);
         assert.equal(await page.textContent('#camera-name'), `picture ${path.basename(file)}`);
-        await page.keyboard.press('Space');
-        await page.waitForTimeout(1500);
-        await page.keyboard.press('Escape');
-        await page.waitForTimeout(500);
-        await clickAt(page, 183, 56);
-        await page.waitForTimeout(500);
-        await page.keyboard.type('still');
-        const download = page.waitForEvent('download', { timeout: 15_000 });
-        await page.keyboard.press('Enter');
-        const d = await download;
-        const saved = path.join(dir, 'web.pcx');
-        await d.saveAs(saved);
-        assert.equal(d.suggestedFilename(), 'STILL.PCX');
-        assert.ok(fs.readFileSync(saved).equals(fs.readFileSync(path.join(dir, 'STILL.PCX'))));
+        const saved = await captureAndSave(page, 'still');
+        assert.equal(saved.name, 'STILL.PCX');
+        assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'STILL.PCX'))));
         await context.close();
     });
 }

@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { canvasImage, clickAt, launch, moveTo, openPage, screenPoint, waitForScreen } from './support/browser.mjs';
 import { writeKnownPicture } from './support/known_picture.mjs';
+import { captureAndSave, captureAndSaveScript, downloadOf } from './support/flows.mjs';
 import { pngImage, runNative } from './support/pictures.mjs';
 import { paths } from './support/paths.mjs';
 import { serveSite } from './support/site_server.mjs';
@@ -41,14 +42,6 @@ function differingPixels(a, b) {
     return `${n} pixels differ`;
 }
 
-async function savedDownload(page, start) {
-    const download = page.waitForEvent('download', { timeout: 15_000 });
-    await start();
-    const d = await download;
-    const file = path.join(work, `${Date.now()}-${d.suggestedFilename()}`);
-    await d.saveAs(file);
-    return { name: d.suggestedFilename(), bytes: fs.readFileSync(file) };
-}
 
 describe('the page with a fake webcam', () => {
     test('shows the menu, pointer included, pixel for pixel as the headless runner does', async () => {
@@ -68,18 +61,10 @@ describe('the page with a fake webcam', () => {
 
     test('Space, a capture, Esc, Save, a name and Enter download NAME.PCX of the webcam picture', async () => {
         const dir = freshDir('save');
-        runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
-            'wait 300ms\ntype sunset\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+        runNative(dir, captureAndSaveScript('sunset'), ['-s', `image:${known.pgm}`]);
         const { page, context, errors } = await openPage(browser, server.url);
         await page.waitForFunction(() => Module.fg.camera.source === 1);
-        await page.keyboard.press('Space');
-        await page.waitForTimeout(1500);
-        await page.keyboard.press('Escape');
-        await page.waitForTimeout(500);
-        await clickAt(page, 183, 56);
-        await page.waitForTimeout(500);
-        await page.keyboard.type('sunset');
-        const saved = await savedDownload(page, () => page.keyboard.press('Enter'));
+        const saved = await captureAndSave(page, 'sunset');
         assert.equal(saved.name, 'SUNSET.PCX');
         assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'SUNSET.PCX'))),
             'the downloaded picture is not the one the image camera gives of the same picture');
@@ -115,7 +100,7 @@ describe('the page with a fake webcam', () => {
         await clickAt(page, 183, 56);
         await page.waitForTimeout(500);
         await page.keyboard.type('colour');
-        const saved = await savedDownload(page, () => page.keyboard.press('Enter'));
+        const saved = await downloadOf(page, () => page.keyboard.press('Enter'));
         assert.equal(saved.name, 'COLOUR.TGA');
         assert.equal(saved.bytes.length, 192_018);
         assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'COLOUR.TGA'))),
@@ -183,24 +168,19 @@ describe('the page with a fake webcam', () => {
 
     test('keys type what the layout types: A and Z at the AZERTY places of Q and W', async () => {
         const dir = freshDir('layout');
-        runNative(dir, 'wait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\nclick left 183 56\n' +
-            'wait 300ms\ntype az\nkey enter\nwait 1s\nkey esc\nwait 1s\n', ['-s', `image:${known.pgm}`]);
+        runNative(dir, captureAndSaveScript('az'), ['-s', `image:${known.pgm}`]);
         const { page, context } = await openPage(browser, server.url);
         await page.waitForFunction(() => Module.fg.camera.source === 1);
-        await page.keyboard.press('Space');
-        await page.waitForTimeout(1500);
-        await page.keyboard.press('Escape');
-        await page.waitForTimeout(500);
-        await clickAt(page, 183, 56);
-        await page.waitForTimeout(500);
         const cdp = await context.newCDPSession(page);
-        for (const [code, key, vk] of [['KeyQ', 'a', 65], ['KeyW', 'z', 90]]) {
-            await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: key, windowsVirtualKeyCode: vk });
-            await page.waitForTimeout(40);
-            await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: vk });
-            await page.waitForTimeout(40);
-        }
-        const saved = await savedDownload(page, () => page.keyboard.press('Enter'));
+        const azerty = async () => {
+            for (const [code, key, vk] of [['KeyQ', 'a', 65], ['KeyW', 'z', 90]]) {
+                await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: key, windowsVirtualKeyCode: vk });
+                await page.waitForTimeout(40);
+                await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: vk });
+                await page.waitForTimeout(40);
+            }
+        };
+        const saved = await captureAndSave(page, 'az', azerty);
         assert.equal(saved.name, 'AZ.PCX');
         assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'AZ.PCX'))));
         await context.close();
@@ -211,7 +191,7 @@ describe('the page with a fake webcam', () => {
         await moveTo(page, 100, 100);
         await page.waitForTimeout(500);
         const shown = await canvasImage(page);
-        const saved = await savedDownload(page, () => page.click('#screenshot'));
+        const saved = await downloadOf(page, () => page.click('#screenshot'));
         assert.match(saved.name, /^frameget-\d{3}\.png$/);
         const file = path.join(work, 'button-shot.png');
         fs.writeFileSync(file, saved.bytes);
