@@ -296,7 +296,7 @@ void SdlWindow::show_last_screen(double max_ms)
                 return;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
-                dirty_ = true;
+                shown_.invalidate();
                 break;
             default:
                 break;
