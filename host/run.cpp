@@ -14,6 +14,7 @@
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "host/script.h"
+#include "host/stop_signals.h"
 #include "host/terminal_screen.h"
 #include "platform/devices/camera.h"
 #include "platform/devices/capture_devices.h"
@@ -125,6 +126,11 @@ int run_frameget(const Options& o, const char* argv0)
         }
     }
 
+    // Changed on purpose: SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
+    // a file being written abandoned and the outputs finished: 128 + n headless; in a window
+    // they quit as closing it does.
+    install_stop_signals(o.headless ? 128 : 0);
+
     // A data folder the user names must be there: otherwise the program would only say
     // that a data file is missing, which points at the wrong thing.
     if (!o.data_dir.empty()) {
@@ -229,7 +235,9 @@ int run_frameget(const Options& o, const char* argv0)
         program_ended = true;
     } catch (const HostStop& s) {
         status = s.status;
-        if (status == exit_script_ran_out)
+        if (stop_requested() && status > 128)
+            std::fprintf(stderr, "frameget: ended by signal %d\n", status - 128);
+        else if (status == exit_script_ran_out)
             std::fputs("frameget: the script ran out while the program still ran\n", stderr);
     }
 #ifdef FRAMEGET_HAVE_WINDOW
@@ -240,6 +248,7 @@ int run_frameget(const Options& o, const char* argv0)
 #endif
     machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
+    machine.files.abandon_open_files();
     if (camera) camera->stop();
 #ifdef FRAMEGET_HAVE_WINDOW
     if (window) window->close();

@@ -31,6 +31,7 @@
 #include "host/window/typematic.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/stop_request.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ void SdlWindow::show_last_screen(double max_ms)
     const double end = host_ms() + max_ms;
     for (;;) {
         const double now = host_ms();
-        if (now >= end) return;
+        if (now >= end || stop_requested()) return;  // a quit request (a signal) ends it too
         SDL_Event e;
         // Woken at least every display frame or so, for the text mode's blinking cursor.
         if (SDL_WaitEventTimeout(&e, std::clamp(static_cast<int>(end - now) + 1, 1, 50))) {

@@ -70,9 +70,15 @@ bool DosFiles::may_fall_back(const std::string& name) const
 
 DosFiles::~DosFiles()
 {
-    // An output still open is abandoned: its name keeps what it had.
-    for (Handle& h : handles_)
+    abandon_open_files();
+}
+
+void DosFiles::abandon_open_files()
+{
+    for (Handle& h : handles_) {
         if (h.fd >= 0 && !h.output.is_open()) ::close(h.fd);
+        h = Handle{};  // an output is abandoned as it goes
+    }
 }
 
 DirectoryListing* DosFiles::listing_of(const std::filesystem::path& dir) const

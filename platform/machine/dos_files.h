@@ -67,6 +67,9 @@ public:
     void close(std::uint16_t handle, DosError& error);
 
     int open_count() const;
+    // Closes every handle the program left open; a file being created is removed and its
+    // name keeps what it had (a run that ended part way through a save).
+    void abandon_open_files();
     // Called when a file made by create() has been closed with every write complete and
     // stands under its final host path (a save the program finished).
     void set_saved_observer(std::function<void(const std::filesystem::path&)> observer)

@@ -11,12 +11,14 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/dos_files.h"
 #include "platform/machine/dos_memory.h"
+#include "platform/machine/exits.h"
 #include "platform/machine/frontend.h"
 #include "platform/machine/keyboard_bios.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/port_device.h"
 #include "platform/machine/speaker.h"
+#include "platform/machine/stop_request.h"
 #include "platform/machine/timer.h"
 #include "platform/machine/vga.h"
 
@@ -51,6 +53,10 @@ public:
         else
             clock_->charge(clocks);
         if (kind == CallKind::input_poll) ++input_polls_;
+        // A stop asked for from outside (a signal) ends the run here; a file being written
+        // is abandoned by the DOS layer, and its name keeps what it had.
+        if (stop_requested()) [[unlikely]]
+            throw HostStop{requested_stop_status()};
         ++pass_.calls;
         if (frontend_ &&
             (!virtual_clock_ || virtual_clock_->now_clocks() >= frontend_->wake_clock)) {

@@ -339,18 +339,20 @@ TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
     REQUIRE_X_TOOLS();
     Xvfb server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ScratchDir dir;
-    const pid_t child = start_windowed_program(dir.path(), server.display());
-    const ChildGuard guard{child};
-    WindowSession x(server.display());
-    ASSERT_FALSE(x.xdotool("search --sync --onlyvisible --name FRAMEGET").empty());
-    std::this_thread::sleep_for(500ms);
-    // A quit request (what the window manager's close button and Ctrl+C send) ends the run
-    // with status 0 at the program's next input poll: the program itself never quit, so
-    // its last screen is still the menu, not the closing text screen.
-    ::kill(child, SIGINT);
-    EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
-    EXPECT_EQ(read_shot(dir / "exit.png").width, 320);
+    // A quit request (Ctrl+C, a kill, the terminal going away) ends the run as closing the
+    // window does: status 0 at the program's next platform call; the program itself never
+    // quit, so its last screen is still the menu, not the closing text screen.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ScratchDir dir;
+        const pid_t child = start_windowed_program(dir.path(), server.display());
+        const ChildGuard guard{child};
+        WindowSession x(server.display());
+        ASSERT_FALSE(x.xdotool("search --sync --onlyvisible --name FRAMEGET").empty()) << sig;
+        std::this_thread::sleep_for(500ms);
+        ::kill(child, sig);
+        EXPECT_EQ(wait_exit(child, 10s), 0) << sig << ": " << read_file(dir / "stderr.txt");
+        EXPECT_EQ(read_shot(dir / "exit.png").width, 320) << sig;
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/machine/stop_request.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/ports.h"
@@ -160,6 +161,68 @@ TEST(MachineTest, SpeakerChangesGoIntoTheTimeline)
     EXPECT_FALSE(events[2].on);
     speaker_tone(0);
     EXPECT_EQ(m->speaker.all().back().divisor, 65536u) << "a divisor of 0 counts 65,536";
+}
+
+TEST(MachineTest, TheSpeakerTimelineKeepsOnlyWhatItsSinksNeed)
+{
+    // A long run makes millions of changes: with no sink reading them (headless without a
+    // recording) nothing is kept; a sound device's changes go once it has read them; a
+    // stalled device loses the oldest beyond a bound.
+    struct Case {
+        SpeakerHistory history;
+        std::size_t kept_after_record, kept_after_read;
+    };
+    const std::size_t n = 1000;
+    const Case cases[] = {{SpeakerHistory::all, n, n},
+                          {SpeakerHistory::until_read, n, 0},
+                          {SpeakerHistory::none, 0, 0}};
+    for (const Case& c : cases) {
+        SpeakerTimeline t;
+        t.set_history(c.history);
+        std::size_t heard = 0;
+        t.set_listener([&](const SpeakerEvent&) { ++heard; });
+        for (std::size_t i = 0; i < n; ++i) t.record({i, i % 2 == 0, 596});
+        EXPECT_EQ(heard, n) << "the listener sees every change";
+        EXPECT_EQ(t.kept(), c.kept_after_record) << int(c.history);
+        std::vector<SpeakerEvent> read;
+        const std::size_t next = t.copy_since(0, read);
+        EXPECT_EQ(read.size(), c.kept_after_record) << int(c.history);
+        EXPECT_EQ(t.kept(), c.kept_after_read) << int(c.history);
+        if (c.history != SpeakerHistory::none) {
+            EXPECT_EQ(next, n);
+            t.record({n, true, 100});
+            read.clear();
+            EXPECT_EQ(t.copy_since(next, read), n + 1);
+            ASSERT_EQ(read.size(), 1u) << "only what came since";
+            EXPECT_EQ(read[0].divisor, 100u);
+        }
+    }
+    SpeakerTimeline stalled;
+    stalled.set_history(SpeakerHistory::until_read);
+    const std::size_t too_many = SpeakerTimeline::max_unread + 10;
+    for (std::size_t i = 0; i < too_many; ++i) stalled.record({i, true, 596});
+    EXPECT_EQ(stalled.kept(), SpeakerTimeline::max_unread);
+    std::vector<SpeakerEvent> read;
+    EXPECT_EQ(stalled.copy_since(0, read), too_many);
+    ASSERT_EQ(read.size(), SpeakerTimeline::max_unread);
+    EXPECT_EQ(read.front().clock, 10u) << "the oldest went";
+}
+
+TEST(MachineTest, AStopRequestEndsTheRunAtTheNextPlatformCall)
+{
+    TestMachine m;
+    EXPECT_EQ(port_in(0x3EF), 0xFF);
+    request_stop(143);
+    request_stop(129);  // the first request wins
+    int status = -1;
+    try {
+        port_in(0x3EF);
+    } catch (const HostStop& s) {
+        status = s.status;
+    }
+    clear_stop_request();
+    EXPECT_EQ(status, 143);
+    EXPECT_EQ(port_in(0x3EF), 0xFF) << "nothing stops once the request is cleared";
 }
 
 TEST(MachineTest, NothingOnAPortFloatsHigh)

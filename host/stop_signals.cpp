@@ -1,0 +1,28 @@
+// host/stop_signals.cpp — signal handlers that set the machine's stop request.
+#include "host/stop_signals.h"
+
+#include <csignal>
+
+#include "platform/machine/stop_request.h"
+
+namespace {
+
+volatile std::sig_atomic_t base = 128;
+
+void on_stop_signal(int signal_number)
+{
+    request_stop(base == 0 ? 0 : base + signal_number);
+}
+
+}  // namespace
+
+void install_stop_signals(int status_base)
+{
+    base = status_base;
+    clear_stop_request();
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal takes its default course
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+}
