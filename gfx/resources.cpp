@@ -72,7 +72,10 @@ bool load_menu_picture(const char* name, std::uint16_t destination, std::uint16_
     std::uint32_t pos = pcx_header_bytes;
     const std::uint32_t written =
         decode_runs(app.compose_buf, &pos, delivered, destination, 0, menu_pixels);
-    for (std::uint32_t i = written; i < menu_pixels; ++i) poke_far(destination, i, 0);
+    // The pixels the data left unfilled are 0, in one block: from the block's paragraph of
+    // the first of them, whose offset (under 16) plus 64,000 cannot wrap.
+    mem_fill(static_cast<Segment>(destination + (written >> 4)),
+             static_cast<std::uint16_t>(written & 15), 0, menu_pixels - written);
     if (with_palette != 1) return true;
 
     // The colours follow the marker byte directly; they are 8-bit and the DAC takes 6.

@@ -272,6 +272,13 @@ public:
         return true;
     }
 
+    // False when a file ends before n more bytes; a pipe may always deliver them.
+    bool can_hold(std::uint64_t n) const
+    {
+        struct stat st {};
+        return !seekable() || ::fstat(fd_, &st) != 0 || tell() + n <= std::uint64_t(st.st_size);
+    }
+
     // The offset of the next byte in the stream, and a jump to one (files only).
     std::uint64_t tell() const { return base_ + pos_; }
     bool seek(std::uint64_t offset)
@@ -333,6 +340,24 @@ bool read_frame(StreamReader& in, const Y4mFormat& f, std::uint8_t* out)
     return in.exact(out, f.frame_bytes);
 }
 
+// The first frame, into a buffer that grows as its bytes arrive (at most twice what came),
+// and from a file only when the file can hold it.
+// Changed on purpose: the buffer was the header's frame size at once, so a 30-byte stream
+// claiming 64 megapixels took 96 MB or more.
+bool read_first_frame(StreamReader& in, const Y4mFormat& f, std::vector<std::uint8_t>& out)
+{
+    const auto head = in.line();
+    if (!head || head->compare(0, 5, "FRAME") != 0) return false;
+    if (head->size() > 5 && (*head)[5] != ' ') return false;
+    if (!in.can_hold(f.frame_bytes)) return false;
+    while (out.size() < f.frame_bytes) {
+        const std::size_t had = out.size();
+        out.resize(std::min(f.frame_bytes, std::max<std::size_t>(2 * had, 1 << 16)));
+        if (!in.exact(out.data() + had, out.size() - had)) return false;
+    }
+    return true;
+}
+
 // Owns a descriptor and the two ends of a wake pipe.
 struct Descriptors {
     int fd = -1, wake_read = -1, wake_write = -1;
@@ -376,8 +401,8 @@ public:
             throw stream_error(name, "not a YUV4MPEG2 stream (no header line)");
         }
         format_ = parse_header(*header, name);
-        auto first = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
-        if (!read_frame(*reader_, format_, first->data())) {
+        auto first = std::make_shared<std::vector<std::uint8_t>>();
+        if (!read_first_frame(*reader_, format_, *first)) {
             if (reader_->timed_out()) throw stream_error(name, "no frame within 15 s");
             throw stream_error(name, "the stream holds no complete frame");
         }

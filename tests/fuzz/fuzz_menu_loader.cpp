@@ -7,9 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::Run run("FRAMEGET.MNU", data, size);
+    fuzz::Session& session = fuzz::Session::get("FRAMEGET.MNU");
+    session.begin(data, size);
     if (!load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1)) std::abort();  // a file opens
-    run.expect_only({{fuzz::linear(app.menu_buf), fuzz::linear(app.menu_buf) + 64000},
-                     {fuzz::linear(app.compose_buf), fuzz::linear(app.compose_buf) + 65536}});
+    session.end({{fuzz::linear(app.menu_buf), fuzz::linear(app.menu_buf) + 64000},
+                 {fuzz::linear(app.compose_buf), fuzz::linear(app.compose_buf) + 65536}});
     return 0;
 }

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::Run run("FRAMEGET.GLB", data, size);
+    fuzz::Session& session = fuzz::Session::get("FRAMEGET.GLB");
+    session.begin(data, size);
     const std::uint16_t tail = arena.rover;
     const std::uint8_t code = load_sprite_library("FRAMEGET.GLB", 0, 13, app.sprite_table);
     if (code > 2) std::abort();
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code == 0)
         for (int k = 0; k < 13; ++k)
             if (app.sprite_table[k] <= tail || app.sprite_table[k] > rover) std::abort();
-    run.expect_only({{fuzz::linear(app.compose_buf), fuzz::linear(app.compose_buf) + 65536},
-                     {fuzz::linear(tail), fuzz::linear(rover) + 16}});
+    session.end({{fuzz::linear(app.compose_buf), fuzz::linear(app.compose_buf) + 65536},
+                 {fuzz::linear(tail), fuzz::linear(rover) + 16}});
     return 0;
 }

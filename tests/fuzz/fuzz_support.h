@@ -1,17 +1,21 @@
-// tests/fuzz/fuzz_support.h — one fresh emulated PC per input, with the work buffers
-// allocated as start-up leaves them and the input written as the named file, and a check
-// that a loader changed no byte of memory outside the places it may write.
+// tests/fuzz/fuzz_support.h — one emulated PC for the whole fuzzing process, set up once with
+// the work buffers allocated as start-up leaves them; each input is written over the last as
+// the named file (in a folder in memory where there is one) and starts from that state, put
+// back cheaply: the memory the loaders may write, the VGA, the DOS handles and the program's
+// own state. After the loader, a check that it changed no byte outside its places.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -21,49 +25,60 @@
 
 namespace fuzz {
 
-inline const std::filesystem::path& work_dir()
+using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // [first, last) linear
+
+inline std::uint32_t linear(std::uint16_t paragraph)
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("frameget-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    return std::uint32_t{paragraph} << 4;
 }
 
-struct Run {
-    std::unique_ptr<Machine> machine;
-    std::vector<std::uint8_t> before;  // memory after the set-up, before the loader
+// The input's folder: in /dev/shm when the machine has it, so a file costs no disk.
+inline std::filesystem::path work_dir()
+{
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const auto base = std::filesystem::is_directory(shm, ec) && ::access("/dev/shm", W_OK) == 0
+                          ? shm
+                          : std::filesystem::temp_directory_path();
+    auto d = base / ("frameget-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
 
-    Run(const char* name, const std::uint8_t* data, std::size_t size)
+class Session {
+public:
+    // The process's one session, for the file `name`.
+    static Session& get(const char* name)
     {
-        {
-            std::ofstream out(work_dir() / name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        }
-        MachineConfig config;
-        config.current_dir = work_dir();
-        machine = std::make_unique<Machine>(config);
-        app = AppState{};
-        arena = MemoryArena{};
-        program_block = 0;
-        dos_major_version = 6;
-        if (!allocate_work_buffers()) std::abort();
-        const std::uint8_t* m = machine->memory.data();
-        before.assign(m, m + (1u << 20));
+        static Session* session = new Session(name);  // lives to the end of the process
+        return *session;
     }
 
-    // Aborts when a byte outside the allowed [first, last) linear ranges changed. The
-    // gaps between the ranges are compared whole, so the check costs little per input.
-    void expect_only(std::vector<std::pair<std::uint32_t, std::uint32_t>> allowed) const
+    // Writes the input as the file and puts the program's state back as start-up left it.
+    void begin(const std::uint8_t* data, std::size_t size)
+    {
+        if (::ftruncate(fd_, 0) != 0 ||
+            (size && ::pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size))) {
+            std::perror("fuzz input file");
+            std::abort();
+        }
+        app = app_;
+        arena = arena_;
+        program_block = program_block_;
+        dos_major_version = dos_major_version_;
+        machine_->vga = vga_;
+    }
+
+    // Aborts when a byte outside `allowed` changed; then closes what the loader left open
+    // and puts the allowed ranges back, which is all that can have changed.
+    void end(Ranges allowed)
     {
         std::sort(allowed.begin(), allowed.end());
-        const std::uint8_t* m = machine->memory.data();
+        const std::uint8_t* m = machine_->memory.data();
         std::uint32_t from = 0;
         allowed.emplace_back(1u << 20, 1u << 20);
         for (const auto& [lo, hi] : allowed) {
-            if (lo > from && std::memcmp(m + from, before.data() + from, lo - from) != 0) {
+            if (lo > from && std::memcmp(m + from, clean_.data() + from, lo - from) != 0) {
                 std::fprintf(stderr,
                              "memory changed outside the loader's places in 0x%05X..0x%05X\n", from,
                              lo);
@@ -71,12 +86,49 @@ struct Run {
             }
             if (hi > from) from = hi;
         }
+        DosError error{};
+        for (int h = DosFiles::first_handle; h < DosFiles::first_handle + DosFiles::handle_count;
+             ++h)
+            machine_->files.close(static_cast<std::uint16_t>(h), error);
+        std::uint8_t* w = machine_->memory.data();
+        for (const auto& [lo, hi] : allowed)
+            if (hi > lo) std::memcpy(w + lo, clean_.data() + lo, std::min(hi, 1u << 20) - lo);
     }
-};
 
-inline std::uint32_t linear(std::uint16_t paragraph)
-{
-    return std::uint32_t{paragraph} << 4;
-}
+private:
+    explicit Session(const char* name)
+    {
+        const auto dir = work_dir();
+        fd_ = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            std::perror("fuzz input file");
+            std::abort();
+        }
+        MachineConfig config;
+        config.current_dir = dir;
+        machine_ = std::make_unique<Machine>(config);
+        app = AppState{};
+        arena = MemoryArena{};
+        program_block = 0;
+        dos_major_version = 6;
+        if (!allocate_work_buffers()) std::abort();
+        app_ = app;
+        arena_ = arena;
+        program_block_ = program_block;
+        dos_major_version_ = dos_major_version;
+        vga_ = machine_->vga;
+        const std::uint8_t* m = machine_->memory.data();
+        clean_.assign(m, m + (1u << 20));
+    }
+
+    int fd_ = -1;
+    std::unique_ptr<Machine> machine_;
+    std::vector<std::uint8_t> clean_;  // memory as start-up leaves it
+    AppState app_;
+    MemoryArena arena_;
+    std::uint16_t program_block_ = 0;
+    std::uint8_t dos_major_version_ = 0;
+    Vga vga_;
+};
 
 }  // namespace fuzz

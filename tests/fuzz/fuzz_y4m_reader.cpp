@@ -1,0 +1,70 @@
+// tests/fuzz/fuzz_y4m_reader.cpp — any bytes as a YUV4MPEG2 stream, from a file, from a pipe
+// read on demand or from a live pipe: the camera opens or refuses with a reason, and grabs
+// at several machine times through each filter give frames; a recording gives the same frame
+// again for the same time and filter (from a file or a pipe read on demand).
+// The first 10 bytes choose: the source kind, then three grabs of (2-byte time in units of
+// 1/50 s, filter). The rest is the stream.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/devices/camera.h"
+#include "platform/devices/camera_sources.h"
+
+namespace {
+
+// A file in memory holding the stream, or the read end of a pipe that holds all of it.
+int stream_fd(bool pipe, const std::uint8_t* data, std::size_t size)
+{
+    if (!pipe) {
+        const int fd = ::memfd_create("fuzz.y4m", MFD_CLOEXEC);
+        if (fd < 0 || (size && ::write(fd, data, size) != static_cast<ssize_t>(size))) std::abort();
+        if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+        return fd;
+    }
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) std::abort();
+    if (::fcntl(p[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(size)) {
+        // The pipe cannot hold it all: this input is of no use as a pipe.
+        ::close(p[0]), ::close(p[1]);
+        return -1;
+    }
+    if (size && ::write(p[1], data, size) != static_cast<ssize_t>(size)) std::abort();
+    ::close(p[1]);
+    return p[0];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 10) return 0;
+    const int kind = data[0] % 3;  // 0 a file, 1 a pipe read on demand, 2 a live pipe
+    const int fd = stream_fd(kind != 0, data + 10, size - 10);
+    if (fd < 0) return 0;
+    std::unique_ptr<Y4mStream> camera;
+    try {
+        const Y4mPace pace[] = {Y4mPace::by_kind, Y4mPace::on_demand, Y4mPace::live};
+        camera = open_y4m_stream(fd, "fuzz", pace[kind]);
+    } catch (const CameraError&) {
+        ::close(fd);
+        return 0;
+    }
+    ::close(fd);
+    static CameraFrame frame, again;
+    for (int g = 0; g < 3; ++g) {
+        const std::uint64_t clock =
+            (std::uint64_t{data[1 + 3 * g]} << 8 | data[2 + 3 * g]) * (1'193'182 / 50);
+        const auto filter = static_cast<Filter>(data[3 + 3 * g] & 3);
+        camera->grab(clock, filter, frame);
+    }
+    if (kind != 2) {  // a recording shows the same frame again at the same time
+        const std::uint64_t clock = (std::uint64_t{data[7]} << 8 | data[8]) * (1'193'182 / 50);
+        camera->grab(clock, static_cast<Filter>(data[9] & 3), again);
+        if (frame != again) std::abort();
+    }
+    return 0;
+}
