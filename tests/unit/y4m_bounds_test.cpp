@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/devices/camera.h"
+#include "platform/devices/camera_sources.h"
 
 namespace {
 
