@@ -198,4 +198,50 @@ describe('the page with a fake webcam', () => {
         assert.ok(same(pngImage(file), shown), 'the screenshot is not what the canvas shows');
         await context.close();
     });
+
+    test('a save that fails offers nothing; the next one that works is offered', async () => {
+        const { page, context } = await openPage(browser, server.url);
+        await page.waitForFunction(() => Module.fg.camera.source === 1);
+        // The in-memory DOS folder made read-only: creating the picture fails as on a full disk.
+        await page.evaluate(() => Module.FS.chmod('/dos', 0o555));
+        let downloads = 0;
+        page.on('download', () => ++downloads);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1500);
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(500);
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        await page.keyboard.type('lost');
+        await page.keyboard.press('Enter');
+        await page.waitForTimeout(3000);
+        assert.equal(downloads, 0, 'a failed save was offered');
+        assert.equal(await page.locator('#pictures li').count(), 0);
+        assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/dos').filter((n) => n[0] !== '.')), []);
+        await page.evaluate(() => Module.FS.chmod('/dos', 0o777));
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        await page.keyboard.type('kept');
+        const saved = await downloadOf(page, () => page.keyboard.press('Enter'));
+        assert.equal(saved.name, 'KEPT.PCX');
+        assert.equal(await page.locator('#pictures li').count(), 1);
+        await context.close();
+    });
+
+    test('the Mute and Fullscreen buttons', async () => {
+        const { page, context } = await openPage(browser, server.url);
+        await page.keyboard.press('x');  // a key starts the sound
+        await page.waitForFunction(() => Module.fg.sound.gain !== null);
+        await page.click('#mute');
+        assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+        assert.equal(await page.evaluate(() => Module.fg.sound.gain.gain.value), 0);
+        await page.click('#mute');
+        assert.equal(await page.evaluate(() => Module.fg.sound.gain.gain.value), 1);
+        await page.click('#fullscreen');
+        await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
+        // In fullscreen the screen covers the buttons: the browser's own way out ends it.
+        await page.evaluate(() => document.exitFullscreen());
+        await page.waitForFunction(() => document.fullscreenElement === null);
+        await context.close();
+    });
 });

@@ -5,13 +5,17 @@ import { chromium } from 'playwright-core';
 
 export const chromiumPath = process.env.FRAMEGET_CHROMIUM ?? '/usr/bin/chromium';
 
-const quiet = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--no-first-run', '--disable-quic', '--mute-audio'];
+// What every launch passes: nothing fetched, no GPU, no sound out, no sandbox as root.
+export function quietArguments() {
+    const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--no-first-run', '--disable-quic', '--mute-audio'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    return args;
+}
 
 // camera: a Y4M file for the fake webcam, or 'refused'.
 export async function launch(camera) {
-    const args = [...quiet, '--use-fake-device-for-media-stream'];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    const args = [...quietArguments(), '--use-fake-device-for-media-stream'];
     if (camera === 'refused') args.push('--deny-permission-prompts');
     else args.push('--use-fake-ui-for-media-stream', `--use-file-for-fake-video-capture=${camera}`);
     return chromium.launch({ executablePath: chromiumPath, headless: true, args });
