@@ -2,6 +2,7 @@
 #include "host/stop_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 #include "platform/machine/stop_request.h"
 

@@ -10,9 +10,6 @@ mergeInto(LibraryManager.library, {
     q.splice(0, n * 4);
     return n;
   },
-  fg_pending_events: function () {
-    return Module.fg.events.length / 4;
-  },
 
   // Sleeps up to ms, or until the page queues an input event; ms <= 0 only yields once to
   // the browser's event loop (through a message, which no timer clamping delays).

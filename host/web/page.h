@@ -4,7 +4,6 @@
 
 extern "C" {
 int fg_take_events(std::int32_t* out, int max_events);
-int fg_pending_events();
 void fg_wait(double ms);  // yields to the browser; returns after ms or at the next input event
 double fg_now_ms();
 void fg_present(const std::uint8_t* rgba, int width, int height, std::uint32_t border_rgb);

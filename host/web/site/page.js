@@ -100,6 +100,7 @@
   };
 
   function queue(kind, a = 0, b = 0, c = 0) {
+    if (fg.ended !== null) return;  // nobody reads them any more
     fg.events.push(kind, a, b, c);
     wakeSoon();
   }
