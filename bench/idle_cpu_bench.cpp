@@ -26,6 +26,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
+#include "support/run_start_up.h"
+#include "support/xvfb.h"
 
 #include <dlfcn.h>
 
@@ -39,32 +41,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double watch_seconds = 5.0;
-
-bool on_path(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-pid_t start_xvfb(std::string& display)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    if (n <= 0) return -1;
-    display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
-    return pid;
-}
 
 // The program in a window, in a child process, in a scratch directory.
 pid_t start_program(const std::string& display, const fs::path& dir)
@@ -85,14 +61,8 @@ pid_t start_program(const std::string& display, const fs::path& dir)
     auto window = make_window_frontend(machine, options, &error);
     if (!window) ::_exit(121);
     machine.attach_frontend(window.get());
-    int status = 0;
-    try {
-        start_up();
-    } catch (const ProgramExit& e) {
-        status = e.code;
-    } catch (const HostStop& s) {
-        status = 100 + s.status;
-    }
+    const StartUpEnding ending = run_start_up();
+    const int status = ending.host_stopped ? 100 + ending.host_status : ending.exit_code;
     machine.attach_frontend(nullptr);
     window->close();
     ::_exit(status);
@@ -136,12 +106,12 @@ void BM_WindowIdleCpu(benchmark::State& state)
         }
         return;
     }
-    std::string display;
-    const pid_t server = start_xvfb(display);
+    const Xvfb server;
+    const std::string& display = server.display();
     const fs::path dir =
         fs::temp_directory_path() / ("frameget-idle-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const pid_t program = server > 0 ? start_program(display, dir) : -1;
+    const pid_t program = !display.empty() ? start_program(display, dir) : -1;
     double pct = -1;
     for (auto _ : state) {
         if (program < 0) break;
@@ -171,10 +141,6 @@ void BM_WindowIdleCpu(benchmark::State& state)
     if (program > 0) {
         ::kill(program, SIGINT);
         ::waitpid(program, nullptr, 0);
-    }
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -306,12 +272,12 @@ void BM_WindowInputLatency(benchmark::State& state)
         }
         return;
     }
-    std::string display;
-    const pid_t server = start_xvfb(display);
+    const Xvfb server;
+    const std::string& display = server.display();
     double result[2] = {-1, -1};
     for (auto _ : state) {
         int fds[2];
-        if (server < 0 || ::pipe(fds) != 0) break;
+        if (display.empty() || ::pipe(fds) != 0) break;
         const pid_t child = ::fork();
         if (child == 0) {
             if (long_gaps) latency_child(display, fds[1], keys, 1100, 1400);
@@ -321,10 +287,6 @@ void BM_WindowInputLatency(benchmark::State& state)
         if (::read(fds[0], result, sizeof result) != sizeof result) result[0] = -1;
         ::close(fds[0]);
         ::waitpid(child, nullptr, 0);
-    }
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
     }
     if (result[0] < 0) {
         state.SkipWithError("the window did not come up");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ppm.h"
 #include "support/run_frameget.h"
 
 namespace fs = std::filesystem;
@@ -38,14 +39,12 @@ struct Rgb {
 // Reads a binary PPM (P6, maxval 255) as the netpbm tools write it.
 bool read_ppm(const fs::path& path, Rgb& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> out.width >> out.height >> maxval;
-    if (!in || magic != "P6" || maxval != 255) return false;
-    in.get();
-    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return out.bytes.size() == 3u * out.width * out.height;
+    PpmImage ppm;
+    if (!read_ppm_file(path, ppm)) return false;
+    out.width = ppm.width;
+    out.height = ppm.height;
+    out.bytes = std::move(ppm.rgb);
+    return true;
 }
 
 bool netpbm(const std::string& tool, const fs::path& in, const fs::path& ppm, Rgb& out)

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/devices/camera.h"
+#include "support/ppm.h"
 #include "support/run_frameget.h"
 #include "support/screenshot.h"
 
@@ -23,18 +23,11 @@ namespace {
 // netpbm's decoder, independent of ours: the picture as 320 x 200 RGB triples.
 bool tgatoppm(const fs::path& tga, std::vector<std::uint8_t>& rgb)
 {
-    const std::string command = "tgatoppm '" + tga.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return false;
-    std::vector<std::uint8_t> data;
-    std::uint8_t buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        data.insert(data.end(), buffer, buffer + n);
-    if (::pclose(pipe) != 0) return false;
-    const std::string head = "P6\n320 200\n255\n";
-    if (data.size() != head.size() + 192'000 || !std::equal(head.begin(), head.end(), data.begin()))
+    PpmImage ppm;
+    if (!read_ppm_from_command("tgatoppm '" + tga.string() + "' 2>/dev/null", ppm) ||
+        ppm.width != 320 || ppm.height != 200)
         return false;
-    rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(head.size()), data.end());
+    rgb = std::move(ppm.rgb);
     return true;
 }
 

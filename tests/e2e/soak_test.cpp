@@ -14,6 +14,7 @@
 #include "platform/machine/exits.h"
 #include "platform/mouse.h"
 #include "support/arena.h"
+#include "support/run_start_up.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -153,16 +154,12 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
     driver.key(esc, 0x1B);
 
     m->attach_frontend(&driver);
-    int code = -1;
-    try {
-        start_up();
-    } catch (const ProgramExit& e) {
-        code = e.code;
-    }
+    const StartUpEnding ending = run_start_up();
     m->attach_frontend(nullptr);
     m->plug_digitiser(nullptr);
 
-    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.exit_code, 0);
     EXPECT_TRUE(driver.done());
     ASSERT_EQ(checkpoints.size(), 5u);
     for (const Checkpoint& c : checkpoints) {

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 
 namespace {
 std::atomic<int> serial{0};

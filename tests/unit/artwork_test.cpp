@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/app_state.h"
@@ -19,6 +16,8 @@
 #include "gfx/sprites.h"
 #include "platform/memory.h"
 #include "support/arena.h"
+#include "support/loaded_artwork.h"
+#include "support/ppm.h"
 #include "support/run_frameget.h"
 #include "support/test_machine.h"
 
@@ -27,38 +26,21 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const std::filesystem::path data_dir = FRAMEGET_DATA_DIR;
 
-struct Sprite {
-    int w = 0, h = 0;
-    Bytes px;
-    std::uint8_t at(int x, int y) const { return px[y * w + x]; }
-};
+using Sprite = LoadedSprite;
 
 // Loads both files as start-up does and keeps what the program would see.
 class ArtworkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        TestMachine m;
-        m.allocate_work_buffers();
-        std::filesystem::copy_file(data_dir / "FRAMEGET.MNU", m.dir() / "FRAMEGET.MNU");
-        std::filesystem::copy_file(data_dir / "FRAMEGET.GLB", m.dir() / "FRAMEGET.GLB");
-        loaded_menu = load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1);
-        for (std::uint32_t i = 0; i < 64000; ++i)
-            menu[i] = peek8(static_cast<std::uint16_t>(app.menu_buf + (i >> 4)),
-                            static_cast<std::uint16_t>(i & 15));
-        for (int e = 0; e < 256; ++e) dac[e] = m->vga.dac()[e];
-        free_before = peek16(arena.rover, 14) & 0x7FFF;
-        sprite_code = load_sprite_library("FRAMEGET.GLB", 0, 13, app.sprite_table);
-        free_after = peek16(arena.rover, 14) & 0x7FFF;
-        for (int k = 0; k < 13 && sprite_code == 0; ++k) {
-            const std::uint16_t seg = app.sprite_table[k];
-            Sprite& s = sprites[k];
-            s.w = peek16(seg, 0);
-            s.h = peek16(seg, 2);
-            for (int i = 0; i < s.w * s.h; ++i)
-                s.px.push_back(peek8(static_cast<std::uint16_t>(seg + ((4 + i) >> 4)),
-                                     static_cast<std::uint16_t>((4 + i) & 15)));
-        }
+        const LoadedArtwork a = load_artwork();
+        loaded_menu = a.loaded_menu;
+        sprite_code = a.sprite_code;
+        menu = a.menu;
+        dac = a.dac;
+        sprites = a.sprites;
+        free_before = a.free_before;
+        free_after = a.free_after;
     }
     void SetUp() override
     {
@@ -356,15 +338,12 @@ TEST_F(ArtworkTest, MenuFileIsReadWholeAndEndsInThePalette)
 // Reads a binary PPM (P6, maxval 255).
 bool read_ppm(const std::filesystem::path& p, int& w, int& h, Bytes& rgb)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255) return false;
-    rgb.resize(static_cast<std::size_t>(w) * h * 3);
-    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    return static_cast<bool>(in);
+    PpmImage ppm;
+    if (!read_ppm_file(p, ppm)) return false;
+    w = ppm.width;
+    h = ppm.height;
+    rgb = std::move(ppm.rgb);
+    return true;
 }
 
 TEST_F(ArtworkTest, IndependentDecodersSeeTheSamePixels)
@@ -398,43 +377,6 @@ TEST_F(ArtworkTest, IndependentDecodersSeeTheSamePixels)
         ++ran;
     }
     if (ran == 0) GTEST_SKIP() << "neither pcxtoppm nor convert is installed";
-}
-
-TEST_F(ArtworkTest, StartUpShowsTheMenuPictureInItsPalette)
-{
-    if (std::system("command -v pngtopnm > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pngtopnm";
-    ScratchDir dir;
-    const FramegetRun run = run_frameget_script(
-        dir, "wait 300ms\nscreenshot shot.png\nkey esc\nwait 1s\n", {"--source=none"});
-    EXPECT_EQ(run.status, 0) << run.stderr_text;
-    const std::string cmd = "pngtopnm '" + (dir / "shot.png").string() + "' > '" +
-                            (dir / "shot.ppm").string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << run.stderr_text;
-    int w = 0, h = 0;
-    Bytes rgb;
-    ASSERT_TRUE(read_ppm(dir / "shot.ppm", w, h, rgb));
-    ASSERT_EQ(w, 320);
-    ASSERT_EQ(h, 200);
-
-    // The menu entry draws the radio pair: single ticked, sequence not.
-    std::array<std::uint8_t, 64000> want = menu;
-    for (const auto& [k, bx, by] : {std::tuple{0, 19, 67}, {1, 19, 51}})
-        for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 12; ++x)
-                if (sprites[k].at(x, y) != 0xFF)
-                    want[(by + y) * 320 + bx + x] = sprites[k].at(x, y);
-    int compared = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            if (x >= 150 && x < 180 && y >= 90 && y < 120) continue;  // where the pointer may be
-            const Rgb6 c = dac[want[y * 320 + x]];
-            const std::uint8_t* got = &rgb[3 * (y * 320 + x)];
-            ASSERT_EQ(got[0] >> 2, c.r) << x << "," << y;
-            ASSERT_EQ(got[1] >> 2, c.g) << x << "," << y;
-            ASSERT_EQ(got[2] >> 2, c.b) << x << "," << y;
-            ++compared;
-        }
-    EXPECT_EQ(compared, 64000 - 900);
 }
 
 }  // namespace

@@ -81,53 +81,35 @@ protected:
     TestMachine machine;
 };
 
-TEST_F(DrawTest, SpritePixelsAreDrawnExceptTransparent)
+// A sprite's pixels at (x, y) on, row under row from the same column; 0xFF leaves the
+// screen as it was (0xFE and 0x00 are ordinary colours); the last column and the bottom
+// right corner are reached and nothing beyond them is touched.
+TEST_F(DrawTest, SpritesAreDrawnRowByRowExceptTheTransparentColour)
 {
-    // 3 x 2: 0xFF leaves the screen, 0xFE and 0x00 are ordinary colours.
-    app.sprite_table[4] = make_sprite(3, 2, {0xFE, 0xFF, 0x00, 0xFF, 0x11, 0xFF});
-    const Screen before = screen_bytes();
-    draw_sprite(graphics_screen, 100, 50, 4, app.sprite_table);
-    Screen want = before;
-    want[50 * 320 + 100] = 0xFE;
-    want[50 * 320 + 102] = 0x00;
-    want[51 * 320 + 101] = 0x11;
-    EXPECT_EQ(differences(screen_bytes(), want), std::vector<int>{});
-}
-
-TEST_F(DrawTest, SpriteRowsStartAtTheSameColumn)
-{
-    std::vector<std::uint8_t> px(5 * 3);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i + 1);
-    app.sprite_table[0] = make_sprite(5, 3, px);
-    const Screen before = screen_bytes();
-    draw_sprite(graphics_screen, 10, 20, 0, app.sprite_table);
-    Screen want = before;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 5; ++c) want[(20 + r) * 320 + 10 + c] = px[r * 5 + c];
-    EXPECT_EQ(differences(screen_bytes(), want), std::vector<int>{});
-}
-
-TEST_F(DrawTest, SpriteInTheLastColumnTouchesOnlyThatColumn)
-{
-    app.sprite_table[12] = make_sprite(1, 5, {1, 2, 3, 4, 5});
-    const Screen before = screen_bytes();
-    draw_sprite(graphics_screen, 319, 0, 12, app.sprite_table);
-    Screen want = before;
-    for (int r = 0; r < 5; ++r) want[r * 320 + 319] = static_cast<std::uint8_t>(r + 1);
-    EXPECT_EQ(differences(screen_bytes(), want), std::vector<int>{});
-}
-
-TEST_F(DrawTest, SpriteInTheBottomRightCorner)
-{
-    app.sprite_table[1] = make_sprite(2, 2, {7, 8, 9, 10});
-    const Screen before = screen_bytes();
-    draw_sprite(graphics_screen, 318, 198, 1, app.sprite_table);
-    Screen want = before;
-    want[198 * 320 + 318] = 7;
-    want[198 * 320 + 319] = 8;
-    want[199 * 320 + 318] = 9;
-    want[199 * 320 + 319] = 10;
-    EXPECT_EQ(differences(screen_bytes(), want), std::vector<int>{});
+    std::vector<std::uint8_t> ramp(5 * 3);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i + 1);
+    struct Case {
+        const char* what;
+        std::uint16_t index, w, h, x, y;
+        std::vector<std::uint8_t> px;
+    };
+    const Case cases[] = {
+        {"transparent", 4, 3, 2, 100, 50, {0xFE, 0xFF, 0x00, 0xFF, 0x11, 0xFF}},
+        {"rows from one column", 0, 5, 3, 10, 20, ramp},
+        {"last column", 12, 1, 5, 319, 0, {1, 2, 3, 4, 5}},
+        {"bottom right corner", 1, 2, 2, 318, 198, {7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        paint_screen(background);
+        app.sprite_table[c.index] = make_sprite(c.w, c.h, c.px);
+        Screen want = screen_bytes();
+        for (int r = 0; r < c.h; ++r)
+            for (int col = 0; col < c.w; ++col)
+                if (c.px[r * c.w + col] != 0xFF)
+                    want[(c.y + r) * 320 + c.x + col] = c.px[r * c.w + col];
+        draw_sprite(graphics_screen, c.x, c.y, c.index, app.sprite_table);
+        EXPECT_EQ(differences(screen_bytes(), want), std::vector<int>{}) << c.what;
+    }
 }
 
 TEST_F(DrawTest, SevenOfTheSequenceCounter)

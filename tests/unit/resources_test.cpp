@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,19 +13,13 @@
 #include "gfx/resources.h"
 #include "platform/memory.h"
 #include "support/arena.h"
-#include "support/run_frameget.h"
+#include "support/file_bytes.h"
+#include "support/sprite_library_file.h"
 #include "support/test_machine.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void write_file(const std::filesystem::path& p, const Bytes& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
 
 void put16(Bytes& b, unsigned v)
 {
@@ -241,61 +233,6 @@ TEST_F(MenuLoaderTest, OnlyTheFirst65535BytesAreRead)
 }
 
 // ---- The sprite library ----
-
-struct Entry {
-    std::uint16_t w = 1, h = 1;
-    Bytes pixels;
-    bool packed = false;
-};
-
-Bytes pack(const Bytes& px)
-{
-    Bytes out;
-    std::size_t i = 0;
-    while (i < px.size()) {
-        std::size_t n = 1;
-        while (i + n < px.size() && n < 63 && px[i + n] == px[i]) ++n;
-        if (n > 1 || px[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 + n));
-        out.push_back(px[i]);
-        i += n;
-    }
-    return out;
-}
-
-// A library with the entries in directory slots 1, 2, ...; other slots hold garbage offsets
-// far beyond the file, so that reading one of them would fail the load.
-Bytes library_file(const std::vector<Entry>& entries)
-{
-    Bytes f;
-    put16(f, static_cast<unsigned>(entries.size()));
-    for (int i = 0; i < 256; ++i) {
-        put16(f, 0xBEEF);
-        put16(f, 0x00DE);
-    }
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const std::uint32_t at = static_cast<std::uint32_t>(f.size());
-        for (int i = 0; i < 4; ++i) f[2 + 4 * (k + 1) + i] = static_cast<std::uint8_t>(at >> 8 * i);
-        const Entry& e = entries[k];
-        const Bytes data = e.packed ? pack(e.pixels) : e.pixels;
-        put16(f, static_cast<unsigned>(e.pixels.size()));
-        put16(f, e.packed ? static_cast<unsigned>(data.size()) : 0);
-        put16(f, e.w);
-        put16(f, e.h);
-        put16(f, 0);
-        put16(f, 0);
-        f.push_back(e.packed ? 1 : 0);
-        f.insert(f.end(), data.begin(), data.end());
-    }
-    return f;
-}
-
-Entry make_entry(std::uint16_t w, std::uint16_t h, int seed, bool packed)
-{
-    Entry e{w, h, Bytes(std::size_t{w} * h), packed};
-    for (std::size_t i = 0; i < e.pixels.size(); ++i)
-        e.pixels[i] = static_cast<std::uint8_t>(i % 7 < 3 ? 0xFF : (i / 5 + seed) * 13);
-    return e;
-}
 
 class SpriteLoaderTest : public ::testing::Test {
 protected:
@@ -640,57 +577,6 @@ TEST_F(SpriteLoaderTest, AFailedCloseIsNotExamined)
     ASSERT_EQ(load(library_file(entries), 0, 2), 0);
     expect_block(0, entries[0]);
     expect_block(1, entries[1]);
-}
-
-// Start-up with the loaders on the real program: the message and the exit code of each.
-TEST(ResourcesStartUp, LibraryFailuresEndTheProgramWithTheirCode)
-{
-    const std::string message = "** File FRAMEGET.GLB not found! **";
-    std::vector<Entry> big;  // 255 x 200 pixels: 3,190 paragraphs, so only one fits
-    for (int k = 0; k < 13; ++k) big.push_back(make_entry(255, 200, k, k % 2 == 1));
-    std::vector<Entry> small;
-    for (int k = 0; k < 13; ++k) small.push_back(make_entry(8, 8, k, false));
-    Bytes truncated = library_file(small);
-    truncated.resize(1026 + 13 * 5);
-    const struct {
-        const char* what;
-        Bytes file;
-        int status;
-    } cases[] = {
-        {"sprites too big", library_file(big), 2},
-        {"truncated", truncated, 1},
-        {"empty", {}, 1},
-    };
-    for (const auto& c : cases) {
-        ScratchDir dir;
-        // The data files come as a pair: the menu picture is read from here too.
-        write_file(dir / "FRAMEGET.GLB", c.file);
-        std::filesystem::copy_file(std::filesystem::path(FRAMEGET_DATA_DIR) / "FRAMEGET.MNU",
-                                   dir / "FRAMEGET.MNU");
-        const FramegetRun run = run_frameget_script(dir, "wait 300ms\n", {"--source=none"});
-        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.stderr_text;
-        EXPECT_NE(run.stderr_text.find(message), std::string::npos) << c.what << "\n"
-                                                                    << run.stderr_text;
-    }
-}
-
-TEST(ResourcesStartUp, AnyReadableMenuPictureLetsTheProgramRun)
-{
-    // The loader checks nothing in the file: garbage, an empty file and a header alone
-    // all load (what they do not fill is black) and the menu runs until Esc.
-    std::mt19937 rng(7);
-    Bytes garbage(5000);
-    for (auto& b : garbage) b = static_cast<std::uint8_t>(rng());
-    const Bytes files[] = {garbage, {}, Bytes(128, 0x0A)};
-    for (const Bytes& f : files) {
-        ScratchDir dir;
-        write_file(dir / "FRAMEGET.MNU", f);
-        std::filesystem::copy_file(std::filesystem::path(FRAMEGET_DATA_DIR) / "FRAMEGET.GLB",
-                                   dir / "FRAMEGET.GLB");
-        const FramegetRun run =
-            run_frameget_script(dir, "wait 300ms\nkey esc\nwait 1s\n", {"--source=none"});
-        EXPECT_EQ(run.status, 0) << f.size() << " bytes\n" << run.stderr_text;
-    }
 }
 
 }  // namespace

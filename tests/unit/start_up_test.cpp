@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/memory.h"
 #include "support/arena.h"
 #include "support/file_bytes.h"
+#include "support/run_start_up.h"
 #include "support/test_machine.h"
 #include "support/timing.h"
 
@@ -65,24 +64,6 @@ private:
     Machine& m_;
 };
 
-// How a run of start_up ended: at the menu's first poll, or with a DOS exit code.
-struct Ending {
-    bool at_menu = false;
-    int exit_code = -1;
-};
-
-Ending run_start_up()
-{
-    try {
-        start_up();
-    } catch (const HostStop&) {
-        return {true, -1};
-    } catch (const ProgramExit& e) {
-        return {false, e.code};
-    }
-    return {};
-}
-
 // The text screen's row as characters.
 std::string text_row(int row)
 {
@@ -111,7 +92,7 @@ TEST(StartUp, FirstMenuEntryFindsEveryFieldAtItsStartValue)
     TestMachine m(options);
     dos_major_version = 0;  // so the test sees start-up record it
     StopAtFirstPoll stop(*m);
-    ASSERT_TRUE(run_start_up().at_menu) << m->dos_output;
+    ASSERT_TRUE(run_start_up().host_stopped) << m->dos_output;
     ASSERT_TRUE(stop.seen);
     const AtFirstPoll& s = *stop.seen;
     EXPECT_EQ(s.state.capture_mode, 0);
@@ -164,9 +145,9 @@ TEST(StartUp, MemoryBoundaryEndsInTextModeWithTheMessage)
         options.free_paragraphs = free;
         TestMachine m(options);
         StopAtFirstPoll stop(*m);
-        const Ending e = run_start_up();
+        const StartUpEnding e = run_start_up();
         if (free == 24200) {
-            EXPECT_TRUE(e.at_menu) << m->dos_output;
+            EXPECT_TRUE(e.host_stopped) << m->dos_output;
             continue;
         }
         EXPECT_EQ(e.exit_code, 36);
@@ -183,7 +164,7 @@ TEST(StartUp, MissingMenuPictureEndsBeforeTheLibraryIsOpened)
 {
     TestMachine m;  // no data folder: only the current directory, which has the library
     std::filesystem::copy_file(data_dir / "FRAMEGET.GLB", m.dir() / "FRAMEGET.GLB");
-    const Ending e = run_start_up();
+    const StartUpEnding e = run_start_up();
     EXPECT_EQ(e.exit_code, 1);
     EXPECT_EQ(m->vga.mode(), 0x03);
     EXPECT_EQ(m->dos_output, "\r\n** File FRAMEGET.MNU not found! **\r\n");
@@ -214,7 +195,7 @@ TEST(StartUp, MissingLibraryEndsAfterThePaletteIsSetAndSaved)
                                 mm.vga.dac()[i].b == saved_palette[3 * i + 2];
         }
     } watch(*m);
-    const Ending e = run_start_up();
+    const StartUpEnding e = run_start_up();
     EXPECT_EQ(e.exit_code, 1);
     EXPECT_EQ(m->vga.mode(), 0x03);
     EXPECT_EQ(m->dos_output, "\r\n** File FRAMEGET.GLB not found! **\r\n");

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/memory.h"
 #include "support/arena.h"
 #include "support/file_bytes.h"
+#include "support/ppm.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -104,28 +104,12 @@ struct TgaFixture : ::testing::Test {
 // Reads a binary PPM (P6, maxval 255) from a command's standard output.
 bool read_ppm(const std::string& command, int& width, int& height, std::vector<std::uint8_t>& rgb)
 {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return false;
-    std::vector<std::uint8_t> data;
-    std::uint8_t buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        data.insert(data.end(), buffer, buffer + n);
-    if (::pclose(pipe) != 0) return false;
-    // Header: P6, width, height, maxval, each separated by white space, then one byte.
-    std::size_t pos = 0;
-    auto token = [&]() {
-        while (pos < data.size() && std::isspace(data[pos])) ++pos;
-        std::string t;
-        while (pos < data.size() && !std::isspace(data[pos])) t += static_cast<char>(data[pos++]);
-        return t;
-    };
-    if (token() != "P6") return false;
-    width = std::stoi(token());
-    height = std::stoi(token());
-    if (token() != "255") return false;
-    ++pos;
-    rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
-    return rgb.size() == static_cast<std::size_t>(width) * height * 3;
+    PpmImage ppm;
+    if (!read_ppm_from_command(command, ppm)) return false;
+    width = ppm.width;
+    height = ppm.height;
+    rgb = std::move(ppm.rgb);
+    return true;
 }
 
 // The failure feedback since the speaker had `events_before` events: sprite 7 at (90, 120)
