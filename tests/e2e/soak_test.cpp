@@ -1,9 +1,10 @@
-// A long run of the whole program in one process: thousands of captures, full sequences
+// A long run of the whole program in one process: ten thousand captures, full sequences
 // and saves failing on a full disk, with no growth in memory or open handles.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -108,9 +109,16 @@ private:
 
 constexpr std::uint8_t esc = 0x01, space = 0x39, enter = 0x1C;
 
-TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
+// Under AddressSanitizer the run is shorter: the resident size is not measured there, and
+// the handles and the arena show a leak within a few thousand captures as well.
+constexpr int half_sequences = measure_resident ? 2 : 1;
+constexpr int half_singles = measure_resident ? 3000 : 500;
+
+TEST(Soak, TenThousandCapturesKeepTheResidentSizeFlatAndLeakNothing)
 {
     TestMachine m({.data_dir = FRAMEGET_DATA_DIR});
+    // As a headless run without a recording: no sink wants the speaker's history.
+    m->speaker.set_history(SpeakerHistory::none);
     auto camera = open_camera("pattern");
     Digitiser digitiser(*camera);
     m->plug_digitiser(&digitiser);
@@ -120,28 +128,42 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
         int dos_handles, host_fds;
         long rss_kib;
         std::uint16_t rover;
+        int captures;
     };
     std::vector<Checkpoint> checkpoints;
+    int captures = 0;
     auto checkpoint = [&] {
         checkpoints.push_back(
-            {m->files.open_count(), open_host_fds(), resident_kib(), arena.rover});
+            {m->files.open_count(), open_host_fds(), resident_kib(), arena.rover, captures});
     };
+    auto count = [&](int n) { driver.call([&captures, n] { captures += n; }); };
 
-    // Single captures in the live view, a few thousand.
-    driver.key(space, ' ');
-    driver.key(space, ' ', 3000);
-    driver.key(esc, 0x1B);
+    // Full plain sequences of 1,000 pictures each, the same names overwritten, and single
+    // captures in the live view.
+    auto sequences = [&](int runs) {
+        driver.click(25, 72);  // Sequence
+        for (int run = 0; run < runs; ++run) {
+            driver.key(space, ' ');  // the live view asks for the prefix
+            driver.type("soak");
+            driver.key(enter, 0x0D);
+            driver.key(space, ' ', 1001);  // 1,000 written, the next capture ends the sequence
+            count(1001);
+        }
+        driver.click(25, 57);  // Single
+    };
+    auto singles = [&](int n) {
+        driver.key(space, ' ');
+        driver.key(space, ' ', n);
+        driver.key(esc, 0x1B);
+        count(n + 1);
+    };
+    // Two halves of the same work, from the first menu on, with a checkpoint after each.
     driver.call(checkpoint);
-    // Three full plain sequences of 1,000 pictures each, the same names overwritten.
-    driver.click(25, 72);  // Sequence
-    for (int run = 0; run < 3; ++run) {
-        driver.key(space, ' ');  // the live view asks for the prefix
-        driver.type("soak");
-        driver.key(enter, 0x0D);
-        driver.key(space, ' ', 1001);  // 1,000 written, the next capture ends the sequence
+    for (int half = 0; half < 2; ++half) {
+        sequences(half_sequences);
+        singles(half_singles);
         driver.call(checkpoint);
     }
-    driver.click(25, 57);  // Single
     // Saves on a full disk: every one fails, shows its sprite and tones, and goes on.
     driver.call([&] { m->files.faults().disk_free_bytes = 0; });
     for (int i = 0; i < 100; ++i) {
@@ -161,14 +183,24 @@ TEST(Soak, ThousandsOfCapturesSequencesAndFailedSavesLeakNothing)
     EXPECT_TRUE(ending.exited);
     EXPECT_EQ(ending.exit_code, 0);
     EXPECT_TRUE(driver.done());
-    ASSERT_EQ(checkpoints.size(), 5u);
+    ASSERT_EQ(checkpoints.size(), 4u);
     for (const Checkpoint& c : checkpoints) {
         EXPECT_EQ(c.dos_handles, 0);
         EXPECT_EQ(c.host_fds, checkpoints.front().host_fds);
         EXPECT_EQ(c.rover, checkpoints.front().rover) << "the arena never grows after start-up";
-        if (measure_resident) {
-            EXPECT_LT(c.rss_kib - checkpoints.front().rss_kib, 8 * 1024) << "resident memory grew";
-        }
+    }
+    EXPECT_EQ(m->speaker.kept(), 0u) << "no speaker history is held";
+    if (measure_resident) {
+        EXPECT_GE(checkpoints[2].captures, 10'000);
+        // Flat: whatever the run takes as it warms up comes in the first half; the second,
+        // the same work again, grows by less than half of that, or by less than 1% of the
+        // resident size. A leak grows both halves alike (a few hundred bytes a capture make
+        // megabytes); neither bound is a fixed number of bytes.
+        const long first_half = checkpoints[1].rss_kib - checkpoints[0].rss_kib;
+        const long second_half = checkpoints[2].rss_kib - checkpoints[1].rss_kib;
+        EXPECT_LE(second_half, std::max(first_half / 2, checkpoints[1].rss_kib / 100))
+            << "resident KiB at the start and after each half: " << checkpoints[0].rss_kib << ", "
+            << checkpoints[1].rss_kib << ", " << checkpoints[2].rss_kib;
     }
     EXPECT_TRUE(std::filesystem::exists(m.dir() / "SOAK999.PCX"));
     EXPECT_FALSE(std::filesystem::exists(m.dir() / "SOAK1000.PCX"));
