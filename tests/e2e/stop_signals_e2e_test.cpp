@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +70,24 @@ TEST(StopSignalsE2E, ASignalEndsASequenceCleanlyWith128PlusItsNumber)
         EXPECT_GT(old_pictures, 0) << sig << ": the signal came before the sequence ended";
         EXPECT_EQ(new_pictures + old_pictures, 1000) << sig;
     }
+}
+
+TEST(StopSignalsE2E, ASignalTheCallerIgnoresStaysIgnored)
+{
+    // nohup and a shell's background jobs start a program with SIGHUP or SIGINT ignored.
+    ScratchDir dir;
+    std::ofstream(dir / "script.txt") << long_sequence;
+    const FramegetProcess p = start_frameget(
+        dir.path(),
+        {"--headless", "--script=script.txt", std::string("--data-dir=") + FRAMEGET_DATA_DIR},
+        [] { std::signal(SIGHUP, SIG_IGN); });
+    for (int i = 0; i < 10'000 && !fs::exists(dir / "SIG000.PCX"); ++i)
+        std::this_thread::sleep_for(1ms);
+    ::kill(p.pid, SIGHUP);
+    const FramegetRun run = finish_frameget(p);
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.status, 75) << run.stderr_text << ": the run went on to the script's end";
+    EXPECT_EQ(run.stderr_text.find("ended by signal"), std::string::npos) << run.stderr_text;
 }
 
 }  // namespace

@@ -59,9 +59,10 @@ int spawn(const std::filesystem::path& binary_path, const std::filesystem::path&
 }  // namespace
 
 FramegetProcess start_frameget(const std::filesystem::path& dir,
-                               const std::vector<std::string>& args)
+                               const std::vector<std::string>& args,
+                               const std::function<void()>& in_child)
 {
-    return FramegetProcess{spawn(FRAMEGET_BINARY, dir, args, {}), dir};
+    return FramegetProcess{spawn(FRAMEGET_BINARY, dir, args, in_child), dir};
 }
 
 FramegetRun finish_frameget(const FramegetProcess& process)

@@ -45,6 +45,7 @@ struct FramegetProcess {
     std::filesystem::path dir;
 };
 FramegetProcess start_frameget(const std::filesystem::path& dir,
-                               const std::vector<std::string>& args);
+                               const std::vector<std::string>& args,
+                               const std::function<void()>& in_child = {});
 // Waits for it to end and collects its status and output.
 FramegetRun finish_frameget(const FramegetProcess& process);
