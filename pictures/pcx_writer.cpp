@@ -156,20 +156,23 @@ std::uint16_t encode_picture()
     const Segment picture = app.compose_buf;
     const Segment codes = app.encode_buf;
     std::uint16_t out = 0;
+    std::uint8_t row[picture_width];
+    std::uint8_t row_codes[2 * picture_width];
     for (std::uint16_t y = 0; y < picture_height; ++y) {
-        const auto row = static_cast<std::uint16_t>(y * picture_width);
+        mem_read(picture, static_cast<std::uint16_t>(y * picture_width), row, picture_width);
+        std::uint16_t n_codes = 0;
         std::uint16_t x = 0;
         while (x < picture_width) {
-            const std::uint8_t v = peek8(picture, static_cast<std::uint16_t>(row + x));
+            const std::uint8_t v = row[x];
             std::uint16_t n = 1;
-            while (x + n < picture_width && n < longest_run &&
-                   peek8(picture, static_cast<std::uint16_t>(row + x + n)) == v)
-                ++n;
+            while (x + n < picture_width && n < longest_run && row[x + n] == v) ++n;
             if (n > 1 || v >= run_code)
-                poke8(codes, out++, static_cast<std::uint8_t>(run_code + n));
-            poke8(codes, out++, v);
+                row_codes[n_codes++] = static_cast<std::uint8_t>(run_code + n);
+            row_codes[n_codes++] = v;
             x = static_cast<std::uint16_t>(x + n);
         }
+        mem_write(codes, out, row_codes, n_codes);
+        out = static_cast<std::uint16_t>(out + n_codes);
     }
     return out;
 }

@@ -58,3 +58,23 @@ void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std:
     std::uint16_t d = dst_off, s = src_off;
     for (std::uint32_t i = 0; i < count; ++i, ++d, ++s) poke8(dst_seg, d, table[peek8(src_seg, s)]);
 }
+
+void mem_read(Segment seg, std::uint16_t off, std::uint8_t* dest, std::uint32_t count)
+{
+    if (is_one_run(seg, off, count)) {
+        std::memcpy(dest, platform_detail::memory + platform_detail::linear(seg, off), count);
+        return;
+    }
+    std::uint16_t o = off;
+    for (std::uint32_t i = 0; i < count; ++i, ++o) dest[i] = peek8(seg, o);
+}
+
+void mem_write(Segment seg, std::uint16_t off, const std::uint8_t* src, std::uint32_t count)
+{
+    if (is_one_run(seg, off, count)) {
+        std::memcpy(platform_detail::memory + platform_detail::linear(seg, off), src, count);
+        return;
+    }
+    std::uint16_t o = off;
+    for (std::uint32_t i = 0; i < count; ++i, ++o) poke8(seg, o, src[i]);
+}

@@ -45,3 +45,6 @@ void mem_copy(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint
 // instructions would; the offsets wrap within their segments.
 void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
                    std::uint32_t count, const std::uint8_t table[256]);
+// count bytes from seg:off on into dest, or from src to seg:off on; the offset wraps.
+void mem_read(Segment seg, std::uint16_t off, std::uint8_t* dest, std::uint32_t count);
+void mem_write(Segment seg, std::uint16_t off, const std::uint8_t* src, std::uint32_t count);

@@ -1,4 +1,4 @@
-// Block fills, copies and translations in conventional memory: the same bytes as the
+// Block fills, copies, translations, reads and writes in conventional memory: the same bytes as the
 // byte-by-byte forward loop they stand for, where blocks wrap a segment, the 1 MiB, or
 // overlap.
 #include <gtest/gtest.h>
@@ -54,16 +54,23 @@ TEST(MemoryBlocks, CopyTranslateAndFillMatchTheByteLoop)
     for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(255 - v);
     std::vector<std::uint8_t> want;
     for (const BlockCase& c : cases) {
-        for (int op = 0; op < 3; ++op) {
+        for (int op = 0; op < 4; ++op) {
             fill_pattern(want);
+            const std::vector<std::uint8_t> before = want;
             std::uint16_t d = c.dst_off, s = c.src_off;
             for (std::uint32_t i = 0; i < c.count; ++i, ++d, ++s) {
-                const std::uint8_t b = want[at(c.src_seg, s)];
-                want[at(c.dst_seg, d)] = op == 0 ? b : op == 1 ? table[b] : 0x5A;
+                // The copies go byte by byte; a read into a host buffer takes every byte first.
+                const std::uint8_t b = (op == 3 ? before : want)[at(c.src_seg, s)];
+                want[at(c.dst_seg, d)] = op == 0 || op == 3 ? b : op == 1 ? table[b] : 0x5A;
             }
             if (op == 0) mem_copy(c.dst_seg, c.dst_off, c.src_seg, c.src_off, c.count);
             if (op == 1) mem_translate(c.dst_seg, c.dst_off, c.src_seg, c.src_off, c.count, table);
             if (op == 2) mem_fill(c.dst_seg, c.dst_off, 0x5A, c.count);
+            if (op == 3) {  // through a host buffer: read it all, then write it all
+                std::vector<std::uint8_t> bytes(c.count);
+                mem_read(c.src_seg, c.src_off, bytes.data(), c.count);
+                mem_write(c.dst_seg, c.dst_off, bytes.data(), c.count);
+            }
             std::uint32_t wrong = 0;
             for (std::uint32_t i = 0; i < memory_bytes; ++i)
                 wrong += platform_detail::memory[i] != want[i];
