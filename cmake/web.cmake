@@ -33,7 +33,8 @@ target_link_libraries(frameget_program PUBLIC frameget_platform PRIVATE frameget
 
 # The host without the window, and with PNG files written through stb instead of libpng.
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS host/*.cpp host/*/*.cpp)
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer)\\.cpp$")
+# No --on-save under node or in the page: neither can start a shell.
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save)\\.cpp$")
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window|web)/")
 add_library(frameget_host STATIC ${HOST_SOURCES} host/web/png_writer_stb.cpp)
 target_include_directories(frameget_host PUBLIC ${CMAKE_SOURCE_DIR})

@@ -35,8 +35,10 @@ const char* usage_text()
            "none\n"
            "      --list-sources       the capture devices and the other sources, then exit\n"
            "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
+           "  -C, --directory=DIR      the program's current directory: pictures are saved there\n"
+           "                           and the data files looked for there (created if missing)\n"
            "      --data-dir=DIR       where FRAMEGET.MNU and FRAMEGET.GLB are found when the\n"
-           "                           current directory lacks them (default: the installed data "
+           "                           current directory has neither (default: the installed data "
            "folder)\n"
            "      --free-memory=N      paragraphs free behind the program (default 36607)\n"
            "      --headless           no window, no sound device, virtual time; needs --script\n"
@@ -49,6 +51,10 @@ const char* usage_text()
            "      --fill               fill the screen (fullscreen) or window at any scale,\n"
            "                           sharp bilinear: whole-pixel pre-scale, one linear pass\n"
            "      --mute               no sound from the sound device\n"
+           "      --on-save=CMD        after each picture saved: sh -c CMD with its full path\n"
+           "                           as $1, not waited for; a failure gets one line\n"
+           "  -v, --verbose            a line for each saved picture, the camera and the folders\n"
+           "  -q, --quiet              errors only: no closing screen on the terminal at quit\n"
            "  -h, --help               this text\n"
            "  -V, --version            the version\n"
            "\n"
@@ -56,9 +62,10 @@ const char* usage_text()
            "F5 to F8 filter wheel none, red, green, blue, F9 mute.\n"
            "\n"
            "Exit status: the program's own (0 quit, 1 data file, 2 sprite memory, 36 memory);\n"
-           "64 bad option; 66 a source that cannot be opened; 69 no window can be opened;\n"
-           "73 an output file that cannot be written; 75 a headless script ran out while\n"
-           "the program still ran; 128 + n ended by signal n.\n";
+           "64 bad option or script line; 66 a source or data folder that cannot be opened;\n"
+           "69 no window can be opened; 73 a folder or output file that cannot be written;\n"
+           "75 a headless script ran out while the program still ran; 128 + n ended by\n"
+           "signal n.\n";
 }
 
 std::optional<Options> parse_options(int argc, char** argv, std::string* error)
@@ -75,11 +82,13 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_full,
         o_fill,
         o_mute,
-        o_list_sources
+        o_list_sources,
+        o_on_save
     };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
         {"filter", required_argument, nullptr, 'f'},
+        {"directory", required_argument, nullptr, 'C'},
         {"data-dir", required_argument, nullptr, o_data_dir},
         {"free-memory", required_argument, nullptr, o_free},
         {"headless", no_argument, nullptr, o_headless},
@@ -92,6 +101,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"fill", no_argument, nullptr, o_fill},
         {"mute", no_argument, nullptr, o_mute},
         {"list-sources", no_argument, nullptr, o_list_sources},
+        {"on-save", required_argument, nullptr, o_on_save},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -105,7 +117,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
     optind = 1;
     for (;;) {
         int index = 0;
-        const int c = getopt_long(argc, argv, ":s:f:hV", longs, &index);
+        const int c = getopt_long(argc, argv, ":s:f:C:vqhV", longs, &index);
         if (c == -1) break;
         const char* arg = optarg;
         long n = 0;
@@ -123,6 +135,23 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
             o.filter = f;
             break;
         }
+        case 'C':
+            if (!*arg) return bad("-C takes a folder");
+            o.directory = arg;
+            break;
+        case o_on_save:
+#ifdef __EMSCRIPTEN__
+            return bad("--on-save: this build cannot run commands");
+#endif
+            if (!*arg) return bad("--on-save takes a shell command");
+            o.on_save = arg;
+            break;
+        case 'v':
+            o.verbose = true;
+            break;
+        case 'q':
+            o.quiet = true;
+            break;
         case o_data_dir:
             o.data_dir = arg;
             break;
@@ -176,6 +205,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         }
     }
     if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
+    if (o.verbose && o.quiet) return bad("-v and -q do not go together");
     if (o.headless && o.script.empty() && !o.help && !o.version && !o.list_sources)
         return bad("--headless needs --script");
     return o;

@@ -8,6 +8,8 @@ struct Options {
     std::string source = "pattern";  // a form resolve_source takes, or none
     std::string filter = "none";     // none | red | green | blue
     std::string data_dir;            // empty: the default data folder
+    std::string directory;           // -C: the program's current directory (empty: this one)
+    std::string on_save;             // a shell command run after each saved picture, path in $1
     std::optional<std::uint16_t> free_memory;
     bool headless = false;
     std::string script;
@@ -18,6 +20,8 @@ struct Options {
     bool fullscreen = false;
     bool fill = false;  // fullscreen at any scale, sharp bilinear
     bool mute = false;
+    bool verbose = false;  // a line per saved picture, the camera, the folders in use
+    bool quiet = false;    // errors only: no banner at quit
     bool help = false;
     bool version = false;
     bool list_sources = false;
@@ -27,7 +31,7 @@ struct Options {
 constexpr int exit_bad_usage = 64;
 constexpr int exit_no_input = 66;
 constexpr int exit_no_display = 69;
-constexpr int exit_cannot_create = 73;  // an output file named on the command line
+constexpr int exit_cannot_create = 73;  // a folder or output file named on the command line
 constexpr int exit_script_ran_out = 75;
 
 // Parses argv; on a bad option returns nothing and sets *error to a one-line reason.

@@ -9,8 +9,10 @@
 
 #include "app/start_up.h"
 #include "host/audio/wav_writer.h"
+#include "host/folders.h"
 #include "host/headless.h"
 #include "host/list_sources.h"
+#include "host/on_save.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "host/script.h"
@@ -27,11 +29,7 @@
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window/window_frontend.h"
 #endif
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -62,23 +60,16 @@ void print_dos_output(const std::string& text)
     if (!clean.empty()) std::fputs(clean.c_str(), stderr);
 }
 
-// A folder that can be listed; otherwise why not, as one phrase.
-bool is_readable_directory(const std::string& path, std::string* why)
+// 15264 -> "15,264".
+std::string with_thousands(std::uintmax_t n)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        *why = std::strerror(errno);
-        return false;
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
     }
-    if (!S_ISDIR(st.st_mode)) {
-        *why = "not a folder";
-        return false;
-    }
-    if (::access(path.c_str(), R_OK | X_OK) != 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return out;
 }
 
 }  // namespace
@@ -136,17 +127,34 @@ int run_frameget(const Options& o, const char* argv0)
     if (!o.data_dir.empty()) {
         std::string why;
         if (!is_readable_directory(o.data_dir, &why)) {
-            std::fprintf(stderr, "frameget: --data-dir %s: %s\n", o.data_dir.c_str(), why.c_str());
+            std::fprintf(stderr, "frameget: --data-dir %s: %s\n", printable(o.data_dir).c_str(),
+                         why.c_str());
             return exit_no_input;
         }
     }
+    // The program's current directory: this one, or the folder -C names, made ready.
+    std::error_code here_error;
+    std::filesystem::path current_dir = std::filesystem::current_path(here_error);
+    if (here_error) current_dir = ".";
+    if (!o.directory.empty()) {
+        std::string why;
+        const auto ready = prepare_current_dir(o.directory, &why);
+        if (!ready) {
+            std::fprintf(stderr, "frameget: -C %s: %s\n", printable(o.directory).c_str(),
+                         why.c_str());
+            return exit_cannot_create;
+        }
+        current_dir = *ready;
+    }
 
     std::unique_ptr<Camera> camera;
+    std::string source_name = o.source;
     if (o.source != "none") {
         try {
             const ResolvedSource source = resolve_source(o.source);
-            if (!source.chosen.empty())
+            if (!source.chosen.empty() && !o.quiet)
                 std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
+            source_name = source.source;
             camera = open_camera(source.source);
         } catch (const UnknownSourceError& e) {
             std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
@@ -173,9 +181,15 @@ int run_frameget(const Options& o, const char* argv0)
 #endif
     }
 
+#ifndef __EMSCRIPTEN__
+    // Outlives the machine, whose file layer tells it of each saved picture.
+    std::unique_ptr<SaveCommand> on_save;
+    if (!o.on_save.empty()) on_save = std::make_unique<SaveCommand>(o.on_save);
+#endif
+
     MachineConfig config;
     if (o.free_memory) config.free_paragraphs = *o.free_memory;
-    config.current_dir = ".";
+    config.current_dir = current_dir;
     config.data_dir = o.data_dir.empty() ? default_data_dir(argv0) : o.data_dir;
     config.data_files = {menu_file_name, sprite_file_name};
     config.virtual_time = o.headless;
@@ -186,6 +200,31 @@ int run_frameget(const Options& o, const char* argv0)
     if (!o.record_audio.empty())
         machine.speaker.set_listener([&recording](const SpeakerEvent& e) { recording.add(e); });
     machine.speaker.set_history(o.headless ? SpeakerHistory::none : SpeakerHistory::until_read);
+    // Runs inside the program's close call, outside machine time: a headless run's files and
+    // timing are the same with or without it.
+    machine.files.set_saved_observer([&](const std::filesystem::path& picture) {
+        if (o.verbose) {
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(picture, ec);
+            std::fprintf(stderr, "frameget: saved %s, %s bytes\n",
+                         printable(picture.filename().string()).c_str(),
+                         ec ? "?" : with_thousands(bytes).c_str());
+        }
+#ifndef __EMSCRIPTEN__
+        if (on_save) on_save->picture_saved(picture);
+#endif
+    });
+    if (o.verbose) {
+        const std::string camera_line = camera ? camera->format() : "no digitiser answers";
+        std::fprintf(stderr, "frameget: camera %s: %s\n", printable(source_name).c_str(),
+                     printable(camera_line).c_str());
+        std::fprintf(
+            stderr, "frameget: data files from %s\n",
+            printable(std::filesystem::absolute(machine.files.data_files_folder()).string())
+                .c_str());
+        std::fprintf(stderr, "frameget: pictures go into %s\n",
+                     printable(std::filesystem::absolute(current_dir).string()).c_str());
+    }
 
     Filter filter = Filter::none;
     parse_filter(o.filter, filter);
@@ -256,8 +295,9 @@ int run_frameget(const Options& o, const char* argv0)
 
     if (o.headless) {
         print_dos_output(machine.dos_output);
-    } else if (machine.vga.mode() == 0x03) {
-        // The window has closed: what the text screen showed stays in the terminal.
+    } else if (machine.vga.mode() == 0x03 && !(o.quiet && status == 0)) {
+        // The window has closed: what the text screen showed stays in the terminal (with -q
+        // only a fatal message, not the closing screen).
         const bool colours = ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
         std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(),
                    status ? stderr : stdout);

@@ -24,6 +24,8 @@ public:
     // Ends whatever helper program feeds the camera (and reaps it); later grabs show the last
     // frame. Safe to call more than once; the destructor calls it too.
     virtual void stop() {}
+    // What the camera delivers, for the terminal: its kind, size and rate.
+    virtual std::string format() const { return "a camera"; }
 };
 
 // A camera that cannot be opened or parsed; what() is a one-line reason, with any control

@@ -22,6 +22,8 @@ constexpr std::size_t max_file_bytes = std::size_t{1} << 28;
 class ImageCamera final : public Camera {
 public:
     explicit ImageCamera(const RgbPicture& pic)
+        : format_("a still picture, " + std::to_string(pic.width) + " x " +
+                  std::to_string(pic.height))
     {
         const CentreSquare sq = centre_square(pic.width, pic.height);
         std::vector<std::uint8_t> grey(std::size_t(sq.side) * std::size_t(sq.side));
@@ -41,8 +43,10 @@ public:
     {
         out = frames_[static_cast<int>(filter)];
     }
+    std::string format() const override { return format_; }
 
 private:
+    std::string format_;
     std::array<CameraFrame, 4> frames_{};
 };
 

@@ -70,6 +70,8 @@ public:
                     card_[y * camera_size + x] = card_pixel(x, y);
     }
 
+    std::string format() const override { return "the built-in pattern, 256 x 256, moving"; }
+
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
         out = still_through(filter);

@@ -190,6 +190,13 @@ public:
         }
     }
 
+    // What ffmpeg delivers from the input, as the stream's header tells it.
+    std::string format() const override
+    {
+        const std::lock_guard lock(mutex_);
+        return "through ffmpeg, " + current_.stream->format();
+    }
+
     void stop() override
     {
         {
@@ -309,7 +316,7 @@ private:
     const std::string input_;
     const InputKind kind_;
     const std::string ffmpeg_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     Session current_;                   // replaced only by the supervisor, under mutex_

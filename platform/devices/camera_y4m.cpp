@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -430,6 +431,18 @@ public:
     void start_at_frame(std::uint64_t frame) override { shown_ = frame; }
     std::uint64_t rate_num() const override { return format_.rate_num; }
     std::uint64_t rate_den() const override { return format_.rate_den; }
+    std::string format() const override
+    {
+        static const char* const chroma[] = {"4:2:0", "4:2:2", "4:4:4", "mono"};
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.4g fps",
+                      static_cast<double>(format_.rate_num) /
+                          static_cast<double>(format_.rate_den));
+        return "YUV4MPEG2, " + std::to_string(format_.width) + " x " +
+               std::to_string(format_.height) + ", " + chroma[static_cast<int>(format_.chroma)] +
+               ", " + rate + (format_.full_range ? ", full range" : ", studio range") +
+               (live_ ? ", live" : ", a recording");
+    }
 
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {

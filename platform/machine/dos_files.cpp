@@ -55,6 +55,18 @@ DosFiles::DosFiles(std::filesystem::path current_dir, std::filesystem::path data
 {
 }
 
+bool DosFiles::data_files_here() const
+{
+    return std::any_of(data_files_.begin(), data_files_.end(), [&](const std::string& f) {
+        return find(current_dir_, f, true).has_value();
+    });
+}
+
+const std::filesystem::path& DosFiles::data_files_folder() const
+{
+    return data_files_here() || data_dir_.empty() ? current_dir_ : data_dir_;
+}
+
 // Changed on purpose: APPEND took each file where it found it, so a menu picture here and the
 // folder's sprite library made a pair neither shipped; the data files now come as a set.
 bool DosFiles::may_fall_back(const std::string& name) const
@@ -62,10 +74,7 @@ bool DosFiles::may_fall_back(const std::string& name) const
     const std::string want = upper(name);
     const bool in_set = std::any_of(data_files_.begin(), data_files_.end(),
                                     [&](const std::string& f) { return upper(f) == want; });
-    if (!in_set) return true;
-    return std::none_of(data_files_.begin(), data_files_.end(), [&](const std::string& f) {
-        return find(current_dir_, f, true).has_value();
-    });
+    return !in_set || !data_files_here();
 }
 
 DosFiles::~DosFiles()

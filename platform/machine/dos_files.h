@@ -76,6 +76,9 @@ public:
     {
         saved_observer_ = std::move(observer);
     }
+    // Where the data files are read from now: the current directory when it holds any of
+    // them, else the data folder.
+    const std::filesystem::path& data_files_folder() const;
     DosFaults& faults() { return faults_; }
     const std::filesystem::path& current_dir() const { return current_dir_; }
 
@@ -84,6 +87,7 @@ private:
     std::optional<std::filesystem::path> find(const std::filesystem::path& dir,
                                               const std::string& name, bool regular_only) const;
     DirectoryListing* listing_of(const std::filesystem::path& dir) const;
+    bool data_files_here() const;
     bool may_fall_back(const std::string& name) const;
     struct Handle {
         int fd = -1;

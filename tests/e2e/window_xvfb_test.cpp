@@ -403,6 +403,27 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
         EXPECT_EQ(read_shot(dir / "exit.png").width, 640);
         EXPECT_NE(read_file(dir / "stdout.txt").find("FRAMEGET"), std::string::npos)
             << "the closing screen is still left in the terminal";
+
+// After a quit in the window the closing screen stays on the terminal; -q leaves it off.
+TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
+{
+    REQUIRE_X_TOOLS();
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    for (const bool quiet : {false, true}) {
+        ScratchDir dir;
+        {
+            std::ofstream(dir / "quit.txt") << "wait 300ms\nkey esc\n";
+        }
+        std::vector<std::string> extra = {"--scale=2", "--script=quit.txt"};
+        if (quiet) extra.push_back("-q");
+        const pid_t child =
+            start_windowed_program(dir.path(), server.display(), "--source=none", extra);
+        const ChildGuard guard{child};
+        EXPECT_EQ(wait_exit(child, 20s), 0) << read_file(dir / "stderr.txt");
+        const std::string out = read_file(dir / "stdout.txt");
+        EXPECT_EQ(out.find("Goodbye") != std::string::npos, !quiet) << quiet << ": " << out;
+        EXPECT_EQ(read_file(dir / "stderr.txt"), "") << quiet;
     }
 }
 
