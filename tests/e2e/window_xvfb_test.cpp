@@ -403,6 +403,8 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
         EXPECT_EQ(read_shot(dir / "exit.png").width, 640);
         EXPECT_NE(read_file(dir / "stdout.txt").find("FRAMEGET"), std::string::npos)
             << "the closing screen is still left in the terminal";
+    }
+}
 
 // After a quit in the window the closing screen stays on the terminal; -q leaves it off.
 TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
