@@ -136,6 +136,7 @@ std::string ffmpeg_reason(const std::string& errors, const std::string& source, 
         if (!line.empty()) last = line;
     }
     if (errors.find("matches no streams") != std::string::npos) return "it holds no video";
+    if (last.empty() && status == 0) return "the stream ended";
     if (last.empty()) return "ffmpeg ended with status " + std::to_string(status);
     if (last[0] == '[') {
         const std::size_t close = last.find("] ");
