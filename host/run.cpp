@@ -161,6 +161,9 @@ int run_frameget(const Options& o, const char* argv0)
                          printable(o.source).c_str(), e.what());
             return exit_bad_usage;
         } catch (const CameraError& e) {
+            // A signal while the camera waited for its first frame ends the run as it would
+            // have ended the program.
+            if (stop_requested()) return requested_stop_status();
             std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
                          printable(o.source).c_str(), printable(e.what()).c_str());
             return exit_no_input;

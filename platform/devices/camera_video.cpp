@@ -24,6 +24,7 @@
 #include "platform/devices/child_process.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/printable.h"
+#include "platform/machine/stop_request.h"
 
 namespace {
 
@@ -256,6 +257,10 @@ private:
             return open_y4m_stream(child.output_fd(), "",
                                    kind_ == InputKind::file ? Y4mPace::on_demand : Y4mPace::live);
         } catch (const CameraError& e) {
+            if (stop_requested()) {
+                child.stop();
+                throw;
+            }
             if (child.wait_exit(exit_wait_ms)) {
                 if (child.exit_status() != 0) throw CameraError(reason(child));
                 throw CameraError("ffmpeg found no video frame in it");

@@ -29,6 +29,7 @@
 #include "platform/devices/camera_sources.h"
 #include "platform/devices/frame_scaler.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/stop_request.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ public:
 
     void set_deadline(std::optional<std::chrono::steady_clock::time_point> d) { deadline_ = d; }
     bool timed_out() const { return timed_out_; }
+    bool stopped() const { return stopped_; }
     // True until the first byte has been read.
     bool nothing_read() const { return base_ + end_ == start_; }
 
@@ -301,13 +303,20 @@ private:
             pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
             int timeout = -1;
             if (deadline_) {
+                // A wait for the first frame gives up when the run is asked to stop (a signal
+                // may reach another thread, so it looks every 100 ms).
+                if (stop_requested()) {
+                    stopped_ = true;
+                    return false;
+                }
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     *deadline_ - std::chrono::steady_clock::now());
-                timeout = static_cast<int>(std::max<long long>(0, left.count()));
+                timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 100));
             }
             const int r = ::poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return false;
+            if (r == 0 && deadline_ && std::chrono::steady_clock::now() < *deadline_) continue;
             if (r == 0) {
                 timed_out_ = true;
                 return false;
@@ -329,6 +338,7 @@ private:
     std::uint64_t base_ = 0;  // the stream offset of buf_[0]
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool timed_out_ = false;
+    bool stopped_ = false;  // gave up a wait because the run is stopping
 };
 
 // Reads one "FRAME" line and its planes into out (or past them when out is null); false at
@@ -394,6 +404,7 @@ public:
 
         const auto header = reader_->line();
         if (!header) {
+            if (reader_->stopped()) throw stream_error(name, "stopped before its header");
             if (reader_->timed_out()) throw stream_error(name, "no data within 15 s");
             if (reader_->nothing_read() && !file)
                 throw stream_error(name, "the stream ended before a YUV4MPEG2 header; the "
@@ -404,6 +415,7 @@ public:
         format_ = parse_header(*header, name);
         auto first = std::make_shared<std::vector<std::uint8_t>>();
         if (!read_first_frame(*reader_, format_, *first)) {
+            if (reader_->stopped()) throw stream_error(name, "stopped before its first frame");
             if (reader_->timed_out()) throw stream_error(name, "no frame within 15 s");
             throw stream_error(name, "the stream holds no complete frame");
         }

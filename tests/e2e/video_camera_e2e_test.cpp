@@ -444,7 +444,11 @@ TEST(VideoCameraE2e, NoFfmpegOutlivesFrameget)
         })) << "ffmpeg started";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(b.pid, sig);
-        wait_status(b.pid);
+        // Killed, crashed, or (a stop signal) ended at once with 128 + n and no complaint.
+        EXPECT_EQ(wait_status(b.pid), 128 + sig) << "signal " << sig;
+        if (sig == SIGTERM || sig == SIGINT) {
+            EXPECT_EQ(read_file(b.err), "") << "signal " << sig;
+        }
         for (const pid_t k : kids)
             EXPECT_TRUE(eventually([&] { return !runs(k); })) << "signal " << sig << ", pid " << k;
     }
