@@ -230,6 +230,11 @@
       if (sound.context || !window.AudioContext) return;
       const ctx = new AudioContext({ latencyHint: 'interactive' });
       sound.context = ctx;
+      if (!ctx.audioWorklet) {
+        // Audio worklets, like cameras, are given only to pages from https or this machine.
+        notice('No sound: this browser plays it only for a page served over https.');
+        return;
+      }
       ctx.audioWorklet.addModule('speaker-worklet.js').then(() => {
         sound.node = new AudioWorkletNode(ctx, 'speaker', { numberOfInputs: 0, outputChannelCount: [1] });
         sound.gain = ctx.createGain();
@@ -296,7 +301,7 @@
     },
     async open(deviceId) {
       if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
-        camera.none('this browser gives the page no camera');
+        camera.none('this browser gives a camera only to a page served over https');
         return;
       }
       try {
