@@ -84,7 +84,8 @@ std::string why_not_replaceable(const std::filesystem::path& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    if (S_ISREG(st.st_mode)) return {};
+    // A read-only file is not replaced, as DOS refused to create over one.
+    if (S_ISREG(st.st_mode)) return ::access(path.c_str(), W_OK) == 0 ? "" : "is read-only";
     if (S_ISLNK(st.st_mode)) return "is a symbolic link (not followed)";
     if (S_ISDIR(st.st_mode)) return "is a directory";
     if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a regular file";
@@ -141,6 +142,10 @@ bool OutputFile::create(const std::filesystem::path& final_path, std::string* er
         const int fd =
             ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // The new file takes the mode of the one it will replace.
+            struct stat st {};
+            if (::stat(final_path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                ::fchmod(fd, st.st_mode & 07777);
             fd_ = fd;
             hidden_ = hidden;
             return true;

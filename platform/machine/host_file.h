@@ -23,7 +23,8 @@ bool read_regular_file(const std::filesystem::path& path, std::uint64_t max_byte
 std::size_t write_fully(int fd, const void* data, std::size_t n, int* error_number = nullptr);
 
 // Why an existing name may not be replaced by an output, or empty when it may: a symlink
-// (never followed, never replaced), a directory, a FIFO, a device or a socket.
+// (never followed, never replaced), a directory, a FIFO, a device, a socket, or a regular
+// file this process may not write. A replacement takes the mode of the file it replaces.
 std::string why_not_replaceable(const std::filesystem::path& path);
 
 // An output written to a new hidden file in the final name's directory, and renamed over

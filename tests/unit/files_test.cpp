@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -329,6 +330,43 @@ TEST(DosWriteBeside, FilesLeftOpenWhenTheRunEndsLeaveNoTrace)
     }
     EXPECT_EQ(names_in(m.dir()), std::set<std::string>{"KEEP.PCX"});
     EXPECT_EQ(read_file(m.dir() / "KEEP.PCX"), "old");
+}
+
+TEST(DosWriteBeside, AReplacedFileKeepsItsMode)
+{
+    TestMachine m;
+    write_host_file(m.dir() / "MINE.PCX", "old");
+    std::filesystem::permissions(m.dir() / "MINE.PCX", std::filesystem::perms(0600));
+    const FileResult f = file_create("MINE.PCX");
+    ASSERT_FALSE(f.failed);
+    file_write_data(f.handle, "new", 3);
+    EXPECT_FALSE(file_close(f.handle));
+    EXPECT_EQ(read_file(m.dir() / "MINE.PCX"), "new");
+    EXPECT_EQ(std::filesystem::status(m.dir() / "MINE.PCX").permissions(),
+              std::filesystem::perms(0600));
+}
+
+TEST(DosWriteBeside, AReadOnlyFileIsNotReplaced)
+{
+    TestMachine m;
+    write_host_file(m.dir() / "KEPT.PCX", "old");
+    std::filesystem::permissions(m.dir() / "KEPT.PCX", std::filesystem::perms(0444));
+    std::filesystem::permissions(m.dir(), std::filesystem::perms(0777));  // a new file could go in
+    // Root may write any file: the DOS layer is then tried as an ordinary user, in a child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        DosFiles files(m.dir(), {});
+        DosError e{};
+        files.create("KEPT.PCX", 0, e);
+        ::_exit(e == DosError::access_denied ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "DOS refuses to create over a read-only file";
+    EXPECT_EQ(read_file(m.dir() / "KEPT.PCX"), "old");
 }
 
 // Makes a FIFO, a directory, a socket, links and (as root) a device under a name.
