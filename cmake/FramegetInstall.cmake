@@ -12,7 +12,19 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/frameget.1.gz
 add_custom_target(frameget_man ALL DEPENDS ${CMAKE_BINARY_DIR}/frameget.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/frameget.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES dist/frameget.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry starts frameget through frameget-desktop, which saves the pictures into the
+# user's Pictures folder, in FRAMEGET; the wrapper finds frameget relative to itself.
+set(FRAMEGET_WRAPPER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/frameget)
+file(RELATIVE_PATH FRAMEGET_FROM_LIBEXEC ${CMAKE_INSTALL_PREFIX}/${FRAMEGET_WRAPPER_DIR}
+     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/frameget)
+configure_file(dist/frameget-desktop.in ${CMAKE_BINARY_DIR}/frameget-desktop @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/frameget-desktop DESTINATION ${FRAMEGET_WRAPPER_DIR})
+# The entry names the wrapper by its full path under the prefix given at install time.
+install(CODE "
+    set(FRAMEGET_DESKTOP_WRAPPER \"\${CMAKE_INSTALL_PREFIX}/${FRAMEGET_WRAPPER_DIR}/frameget-desktop\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/dist/frameget.desktop\"
+                   \"${CMAKE_BINARY_DIR}/frameget.desktop\" @ONLY)")
+install(FILES ${CMAKE_BINARY_DIR}/frameget.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The icons, made by make_artwork --icons, in the hicolor theme.
 foreach(size 48x48 128x128 256x256)
     install(FILES dist/icons/${size}/frameget.png

@@ -258,4 +258,47 @@ TEST(OnSaveE2E, ACommandStillRunningAtTheEndIsLeftToFinishWithOneLine)
     ::kill(pid, SIGTERM);
 }
 
+// The desktop entry's wrapper, installed as it is (bin/frameget, libexec/frameget/...): the
+// pictures go into the user's Pictures folder as the XDG user dirs name it, in FRAMEGET;
+// without one set up (or without xdg-user-dir), into ~/Pictures/FRAMEGET.
+TEST(DesktopWrapperE2E, SavesIntoThePicturesFolderInFrameget)
+{
+    const bool have_xdg_user_dir = std::system("command -v xdg-user-dir >/dev/null 2>&1") == 0;
+    struct Case {
+        const char* name;
+        const char* user_dirs;  // ~/.config/user-dirs.dirs, or none
+        const char* path;       // PATH for the wrapper
+        const char* lands_in;   // under HOME
+    };
+    const Case cases[] = {
+        {"a Pictures folder of its own", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/usr/bin:/bin",
+         "Bilder/FRAMEGET"},
+        {"no Pictures folder set up", nullptr, "/usr/bin:/bin", "Pictures/FRAMEGET"},
+        {"no xdg-user-dir", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/nonexistent",
+         "Pictures/FRAMEGET"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!have_xdg_user_dir && std::string(c.path) != "/nonexistent") continue;
+        ScratchDir root, cwd;
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "libexec/frameget");
+        fs::create_directories(root / "home/.config");
+        fs::copy_file(FRAMEGET_BINARY, root / "bin/frameget");
+        fs::copy_file(FRAMEGET_DESKTOP_WRAPPER_BUILT, root / "libexec/frameget/frameget-desktop");
+        if (c.user_dirs) std::ofstream(root / "home/.config/user-dirs.dirs") << c.user_dirs;
+        {
+            std::ofstream(cwd / "script.txt") << save_script;
+        }
+        const std::string home = (root / "home").string();
+        const FramegetRun run = run_frameget_at(
+            "/usr/bin/env", cwd,
+            {"-i", "HOME=" + home, std::string("PATH=") + c.path, "/bin/sh",
+             (root / "libexec/frameget/frameget-desktop").string(), "--headless",
+             "--script=script.txt", std::string("--data-dir=") + FRAMEGET_DATA_DIR});
+        EXPECT_EQ(run.status, 0) << run.stderr_text;
+        EXPECT_EQ(files_in(root / "home" / c.lands_in), std::vector<std::string>{"SUNSET.PCX"});
+    }
+}
+
 }  // namespace
