@@ -193,6 +193,7 @@ bool prompt_sequence_prefix()
     if (text == nullptr) {
         press_name_close_box();
         rising_sweep();
+        // Changed on purpose: the prompt itself sets the menu border back on a cancel.
         set_border_colour(menu_border_colour);
         return false;
     }

@@ -45,6 +45,7 @@ constexpr double long_idle_ms = 1000.0;
 constexpr int long_sleep_slice_ms = 5;
 // A button stays down at least this long, so that a click faster than the program's polls
 // (a tap on a touchpad, a synthetic click) is still seen, as a scripted click is.
+// Changed on purpose: a PC mouse driver reported the state only, and such clicks were lost.
 constexpr double shortest_click_ms = 50.0;
 constexpr unsigned other_calls_per_clock_read = 16;
 // Silences shorter than this after a speaker change belong to the sound that plays.
@@ -496,6 +497,8 @@ void SdlWindow::move_pointer(int window_x, int window_y)
     }
 }
 
+// Changed on purpose: the window presents from any platform call, not only input polls, so
+// the pointer moves during long delays as the PC's driver moved it.
 void SdlWindow::maybe_present(double now)
 {
     // Looked at once per display frame: a present, or a check that found nothing new.

@@ -35,6 +35,7 @@ namespace {
 
 constexpr std::size_t max_line = 4096;
 constexpr int max_side = 1 << 14;
+// Changed on purpose: a live stream that never delivers ends the run instead of hanging.
 constexpr int first_frame_timeout_ms = 15'000;
 
 // Machine time times a frame rate needs more than 64 bits.

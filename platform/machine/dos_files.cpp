@@ -27,6 +27,7 @@ std::string upper(std::string s)
 
 }  // namespace
 
+// Changed on purpose: only valid 8.3 names in the current directory; no path, drive or device.
 std::optional<DosError> check_dos_name(const std::string& name)
 {
     if (name.empty()) return DosError::file_not_found;

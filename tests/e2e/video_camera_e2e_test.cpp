@@ -201,7 +201,7 @@ std::string one_frame_y4m()
 
 }  // namespace
 
-TEST(VideoCameraE2e, ClipsPlayHeadlessToTheSameBytesEveryTime)
+TEST(VideoCameraE2E, ClipsPlayHeadlessToTheSameBytesEveryTime)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     struct Clip {
@@ -230,7 +230,7 @@ TEST(VideoCameraE2e, ClipsPlayHeadlessToTheSameBytesEveryTime)
 
 // The same clip through the camera's own reader of a YUV4MPEG2 file shows the same frames at
 // the same machine times; ffmpeg's scaling differs a little from ours.
-TEST(VideoCameraE2e, CaptureIsCloseToTheSameFrameThroughY4m)
+TEST(VideoCameraE2E, CaptureIsCloseToTheSameFrameThroughY4m)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     ScratchDir clips;
@@ -257,7 +257,7 @@ TEST(VideoCameraE2e, CaptureIsCloseToTheSameFrameThroughY4m)
 
 // A capture long after the last one: ffmpeg is started again at the frame of that time
 // instead of piping every frame in between. The same frame as through y4m:, every run.
-TEST(VideoCameraE2e, AFarJumpInMachineTimeShowsTheFrameOfThatTime)
+TEST(VideoCameraE2E, AFarJumpInMachineTimeShowsTheFrameOfThatTime)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     ScratchDir clips;
@@ -289,7 +289,7 @@ TEST(VideoCameraE2e, AFarJumpInMachineTimeShowsTheFrameOfThatTime)
     EXPECT_GT(mean_difference(late[0], early), 2.0);
 }
 
-TEST(VideoCameraE2e, SourcesThatCannotBeOpenedSayWhyInOneLine)
+TEST(VideoCameraE2E, SourcesThatCannotBeOpenedSayWhyInOneLine)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     ScratchDir files;
@@ -349,7 +349,7 @@ std::string system_path()
     return std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
 }
 
-TEST(VideoCameraE2e, UnreadableFileIsRefusedBeforeFfmpegRuns)
+TEST(VideoCameraE2E, UnreadableFileIsRefusedBeforeFfmpegRuns)
 {
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms::all);
@@ -368,7 +368,7 @@ TEST(VideoCameraE2e, UnreadableFileIsRefusedBeforeFfmpegRuns)
 }
 
 // A capture device this user may not open: a character device node of our own, mode 0600.
-TEST(VideoCameraE2e, ForbiddenDeviceNamesTheVideoGroup)
+TEST(VideoCameraE2E, ForbiddenDeviceNamesTheVideoGroup)
 {
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms::all);
@@ -390,7 +390,7 @@ TEST(VideoCameraE2e, ForbiddenDeviceNamesTheVideoGroup)
 
 // A clip cut off halfway plays to its cut, then the digitiser keeps showing the last frame;
 // ffmpeg dying mid-stream is told once, and the run goes on.
-TEST(VideoCameraE2e, InputThatDiesMidStreamKeepsTheLastFrame)
+TEST(VideoCameraE2E, InputThatDiesMidStreamKeepsTheLastFrame)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     ScratchDir dir;
@@ -425,7 +425,7 @@ TEST(VideoCameraE2e, InputThatDiesMidStreamKeepsTheLastFrame)
 }
 
 // However frameget ends, its ffmpeg ends with it.
-TEST(VideoCameraE2e, NoFfmpegOutlivesFrameget)
+TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     const std::string system_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
@@ -469,7 +469,7 @@ TEST(VideoCameraE2e, NoFfmpegOutlivesFrameget)
 }
 
 // Options and listing: the forms are named when one is incomplete; --list-sources exits 0.
-TEST(VideoCameraE2e, IncompleteFormsAndTheListOfSources)
+TEST(VideoCameraE2E, IncompleteFormsAndTheListOfSources)
 {
     ScratchDir dir;
     for (const std::string form : {"image:", "y4m:", "video:"}) {
@@ -487,7 +487,7 @@ TEST(VideoCameraE2e, IncompleteFormsAndTheListOfSources)
 }
 
 // Bare and automatic sources say on the terminal which camera they took.
-TEST(VideoCameraE2e, BareSourcesAndAutoSayWhichCameraWasChosen)
+TEST(VideoCameraE2E, BareSourcesAndAutoSayWhichCameraWasChosen)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
     ScratchDir dir;
