@@ -1,6 +1,8 @@
-// The windowed program's CPU use while it idles at a polling loop: the main menu (graphics)
-// and the help screen (text mode), each watched for several seconds under Xvfb. The figure
-// is the share of one core the program's process took (cpu_pct; the target is under 2).
+// The windowed program's CPU use while it idles at a polling loop: the main menu (graphics),
+// the help screen (text mode), the live view and the name field (its cursor blinking), each
+// watched for several seconds under Xvfb. The figures are the share of one core the
+// program's process took (cpu_pct; the target is under 1) and its resident memory (rss_mb).
+// Also the window's start-up: from opening the window to the menu presented (startup_ms).
 // Also how long a key takes from the host's event queue to a program that idles in key
 // polls (the front-end sleeping in them): latency_ms, mean and worst of many keys.
 // Needs Xvfb and xdotool; without them the case says so and is skipped. It measures; it
@@ -23,6 +25,8 @@
 #include "app/start_up.h"
 #include "host/render/layout.h"
 #include "host/window/window_frontend.h"
+#include "platform/devices/camera.h"
+#include "platform/devices/digitiser.h"
 #include "platform/keyboard.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
@@ -55,6 +59,9 @@ pid_t start_program(const std::string& display, const fs::path& dir)
     config.data_dir = FRAMEGET_DATA_DIR;
     config.virtual_time = false;
     Machine machine(config);
+    auto camera = open_camera("pattern");
+    Digitiser digitiser(*camera);
+    machine.plug_digitiser(&digitiser);
     WindowOptions options;
     options.scale = 2;
     std::string error;
@@ -64,8 +71,19 @@ pid_t start_program(const std::string& display, const fs::path& dir)
     const StartUpEnding ending = run_start_up();
     const int status = ending.host_stopped ? 100 + ending.host_status : ending.exit_code;
     machine.attach_frontend(nullptr);
+    machine.plug_digitiser(nullptr);
     window->close();
     ::_exit(status);
+}
+
+// Resident memory of the process in megabytes; negative once it is gone.
+double rss_mb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
 }
 
 // CPU seconds (user and system) the process has used so far; negative once it is gone.
@@ -97,9 +115,12 @@ std::string xdotool(const std::string& display, const std::string& args)
     return out;
 }
 
+const char* const idle_places[] = {"menu", "help screen", "live view", "name field"};
+
 void BM_WindowIdleCpu(benchmark::State& state)
 {
-    const bool help = state.range(0) == 1;
+    const int place = static_cast<int>(state.range(0));
+    const bool help = place == 1;
     if (!on_path("Xvfb") || !on_path("xdotool")) {
         state.SkipWithError("Xvfb or xdotool is missing");
         for (auto _ : state) {
@@ -112,7 +133,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
         fs::temp_directory_path() / ("frameget-idle-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const pid_t program = !display.empty() ? start_program(display, dir) : -1;
-    double pct = -1;
+    double pct = -1, rss = -1;
     for (auto _ : state) {
         if (program < 0) break;
         const std::string window = xdotool(display, "search --sync --onlyvisible --name FRAMEGET");
@@ -126,6 +147,15 @@ void BM_WindowIdleCpu(benchmark::State& state)
         if (help) {
             xdotool(display, "mousemove --window " + window + " " + at(24, 181) + " click 1");
             std::this_thread::sleep_for(500ms);
+        } else if (place == 2) {  // Space: the live view (its first entry captures)
+            xdotool(display, "mousemove --window " + window + " " + at(250, 185));
+            xdotool(display, "windowfocus --sync " + window);
+            xdotool(display, "key space");
+            std::this_thread::sleep_for(1500ms);
+        } else if (place == 3) {  // Save Picture: the name field
+            xdotool(display, "mousemove --window " + window + " " + at(183, 56) + " click 1");
+            std::this_thread::sleep_for(500ms);
+            xdotool(display, "mousemove --window " + window + " " + at(250, 185));
         } else {
             xdotool(display, "mousemove --window " + window + " " + at(250, 185));
         }
@@ -137,6 +167,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (before >= 0 && after >= 0) pct = 100.0 * (after - before) / wall;
+        rss = rss_mb(program);
     }
     if (program > 0) {
         ::kill(program, SIGINT);
@@ -149,8 +180,9 @@ void BM_WindowIdleCpu(benchmark::State& state)
         return;
     }
     state.counters["cpu_pct"] = pct;
-    std::printf("idle in the %s: %.2f%% of one core over %.0f s\n", help ? "help screen" : "menu",
-                pct, watch_seconds);
+    state.counters["rss_mb"] = rss;
+    std::printf("idle in the %s: %.2f%% of one core over %.0f s, %.1f MB resident\n",
+                idle_places[place], pct, watch_seconds, rss);
 }
 
 // Real key presses through the X server's XTEST extension, on a connection of our own;
@@ -265,7 +297,7 @@ void BM_WindowInputLatency(benchmark::State& state)
     // Keys a tenth of a second apart, or more than a second apart, when the front-end has
     // gone over to its longer sleep slices.
     const bool long_gaps = state.range(0) == 1;
-    const int keys = long_gaps ? 8 : 40;
+    const int keys = long_gaps ? 8 : 200;
     if (!on_path("Xvfb")) {
         state.SkipWithError("Xvfb is missing");
         for (auto _ : state) {
@@ -302,4 +334,98 @@ void BM_WindowInputLatency(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_WindowInputLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_WindowIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowIdleCpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+namespace {
+
+// Ends the run at the program's second input poll in the menu: by then the window has
+// presented the menu.
+class StopAtTheMenu final : public Frontend {
+public:
+    void on_call(CallKind kind) override
+    {
+        if (kind == CallKind::input_poll && ++polls_ == 2) throw HostStop{0};
+    }
+
+private:
+    int polls_ = 0;
+};
+
+// In a child (SDL not yet started in it): from opening the window to the first menu on it,
+// in milliseconds, written to the pipe.
+[[noreturn]] void startup_child(const std::string& display, int out_fd)
+{
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stderr);
+    const auto t0 = std::chrono::steady_clock::now();
+    MachineConfig config;
+    config.data_dir = FRAMEGET_DATA_DIR;
+    config.virtual_time = false;
+    Machine machine(config);
+    StopAtTheMenu stop;
+    WindowOptions options;
+    options.scale = 2;
+    options.inner = &stop;
+    std::string error;
+    if (!window_available(&error)) ::_exit(121);
+    auto window = make_window_frontend(machine, options, &error);
+    if (!window) ::_exit(121);
+    machine.attach_frontend(window.get());
+    try {
+        start_up();
+    } catch (const HostStop&) {
+    } catch (const ProgramExit&) {
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    machine.attach_frontend(nullptr);
+    if (::write(out_fd, &ms, sizeof ms) != sizeof ms) ::_exit(122);
+    ::_exit(0);
+}
+
+void BM_WindowStartUp(benchmark::State& state)
+{
+    if (!on_path("Xvfb")) {
+        state.SkipWithError("Xvfb is missing");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const Xvfb server;
+    const std::string& display = server.display();
+    double sum = 0, worst = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (display.empty() || ::pipe(fds) != 0) break;
+        const pid_t child = ::fork();
+        if (child == 0) startup_child(display, fds[1]);
+        ::close(fds[1]);
+        double ms = -1;
+        if (::read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        if (ms < 0) break;
+        sum += ms;
+        worst = std::max(worst, ms);
+        ++runs;
+    }
+    if (!runs) {
+        state.SkipWithError("the window did not come up");
+        return;
+    }
+    state.counters["startup_ms"] = sum / runs;
+    state.counters["worst_ms"] = worst;
+    std::printf("window start-up to the first menu: %.1f ms on average, %.1f ms at worst\n",
+                sum / runs, worst);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowStartUp)->Iterations(5)->Unit(benchmark::kMillisecond);

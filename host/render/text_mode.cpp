@@ -21,6 +21,13 @@ BlinkPhase blink_phase_at(std::uint64_t machine_clock)
                       (frame / cursor_blink_frames) % 2 == 0};
 }
 
+std::uint64_t next_blink_change(std::uint64_t machine_clock)
+{
+    const std::uint64_t frame = machine_clock * 1000 / retrace_period_clocks_x1000;
+    const std::uint64_t next = (frame / cursor_blink_frames + 1) * cursor_blink_frames;
+    return (next * retrace_period_clocks_x1000 + 999) / 1000;
+}
+
 RgbImage render_text_mode(const Machine& m, bool blink_visible, bool cursor_visible)
 {
     RgbImage img{columns * glyph_width, rows * glyph_height,

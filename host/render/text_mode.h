@@ -18,5 +18,7 @@ constexpr int cursor_blink_frames = 8;      // per phase, about 4.4 Hz for a who
 constexpr int character_blink_frames = 16;  // per phase, about 2.2 Hz
 
 BlinkPhase blink_phase_at(std::uint64_t machine_clock);
+// The first machine clock after this one at which a blink phase may change.
+std::uint64_t next_blink_change(std::uint64_t machine_clock);
 // Text mode only: 80 x 25 cells of 8 x 16 with code page 437 glyphs.
 RgbImage render_text_mode(const Machine& m, bool blink_visible, bool cursor_visible);

@@ -27,7 +27,8 @@ public:
     void release_all();
 
     bool repeating() const { return held_ != nullptr; }
-    std::size_t dropped() const { return dropped_; }  // keys that found the buffer full
+    double next_repeat_ms() const { return next_repeat_ms_; }  // while repeating
+    std::size_t dropped() const { return dropped_; }           // keys that found the buffer full
 
 private:
     void push(const PcKey& key, Modifiers mods, bool num_lock);

@@ -3,18 +3,22 @@
 //
 // Everything runs on the program's thread, from the hook the machine calls after every
 // platform call. Input polls pump the host's events (at least every half millisecond),
-// present the screen when something shown has changed (at most once per display frame),
-// and, while the program spins on polls that find nothing new, wait for the next host event
-// in slices of a millisecond, so an idle program costs next to no CPU while input still
-// reaches it at once. Other calls only pump every few milliseconds, so the pointer keeps
-// moving during long delays, and not at all while a sound plays; they never sleep, since
-// delays count real time.
+// present the screen when something shown has changed (at most once per display frame,
+// pumping just before), and, while the program spins on polls that find nothing new, block
+// until the next thing that can matter to it (a host event, the next BIOS tick, a text-mode
+// blink, a delayed release or a typematic repeat, at most 50 ms), so an idle program costs
+// next to no CPU while input still reaches it at once. Other calls only pump every few
+// milliseconds, so the pointer keeps moving during long delays, and not at all while a sound
+// plays; they never sleep, since delays count real time. Where OpenGL could only be a
+// software rasteriser, SDL's software renderer draws into the window's framebuffer.
 #include "host/window/window_frontend.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +43,9 @@ constexpr double pump_interval_poll_ms = 0.5;   // during input polls
 constexpr double pump_interval_other_ms = 4.0;  // during every other call
 constexpr double spinning_gap_ms = 2.0;         // polls closer than this: the program is waiting
 constexpr double idle_after_ms = 20.0;          // no host input for this long: sleep in polls
-constexpr int sleep_slice_ms = 1;
-// After a longer lull the slices grow a little; a host event still ends one at once.
-constexpr double long_idle_ms = 1000.0;
-constexpr int long_sleep_slice_ms = 5;
+// The longest an idle poll waits; it wakes sooner for a host event, the next BIOS tick, a
+// blink of the text mode, a click's delayed release or a typematic repeat.
+constexpr double longest_idle_wait_ms = 50.0;
 // A button stays down at least this long, so that a click faster than the program's polls
 // (a tap on a touchpad, a synthetic click) is still seen, as a scripted click is.
 // Changed on purpose: a PC mouse driver reported the state only, and such clicks were lost.
@@ -50,6 +53,23 @@ constexpr double shortest_click_ms = 50.0;
 constexpr unsigned other_calls_per_clock_read = 16;
 // Silences shorter than this after a speaker change belong to the sound that plays.
 constexpr double sound_gap_ms = 5.0;
+
+// Whether OpenGL here could be a GPU's: a render node or card the user may open, and Mesa
+// not told to rasterise in software.
+bool hardware_gl_likely()
+{
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        soft && std::strcmp(soft, "0") != 0)
+        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if ((name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) &&
+            ::access(entry.path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
+}
 
 // The first character of SDL's UTF-8 text, or 0.
 std::uint32_t first_code_point(const char* text)
@@ -113,6 +133,8 @@ private:
         return m_.timer.speaker_on() || now - speaker_changed_ms_ < sound_gap_ms;
     }
     void pump(double now);
+    void service_timers(double now);  // delayed releases and typematic repeats now due
+    int idle_wait_ms(double now) const;
     void handle(const SDL_Event& e, double now);
     void handle_key(const SDL_KeyboardEvent& e, bool down, double now);
     void move_pointer(int window_x, int window_y);
@@ -140,6 +162,7 @@ private:
     int screen_w_ = 0, screen_h_ = 0, prescaled_w_ = 0, prescaled_h_ = 0;
     bool targets_ = false;
     bool video_ready_ = false;
+    bool software_gl_ = false;  // no GPU to be seen: SDL's software renderer
 
     double frame_ms_ = 1000.0 / 60;
     double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
@@ -178,6 +201,11 @@ bool SdlWindow::open(std::string* error)
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Where OpenGL could only be Mesa's software rasteriser, SDL's own software renderer on
+    // the window's framebuffer does the same work without loading it (tens of megabytes and
+    // a thread per core). A renderer asked for by name (SDL_RENDER_DRIVER) is taken as it is.
+    software_gl_ = !std::getenv("SDL_RENDER_DRIVER") && !hardware_gl_likely();
+    if (software_gl_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return false;
@@ -203,9 +231,11 @@ bool SdlWindow::open(std::string* error)
         if (error) *error = SDL_GetError();
         return false;
     }
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!software_gl_) {
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         if (error) *error = SDL_GetError();
@@ -265,17 +295,34 @@ void SdlWindow::on_call(CallKind kind)
     if (closing_) throw HostStop{0};
     maybe_present(now);
     if (spinning && now - last_input_ >= idle_after_ms) {
+        // Blocks until the next thing that can matter to the waiting program.
         SDL_Event e;
-        const int slice = now - last_input_ >= long_idle_ms ? long_sleep_slice_ms : sleep_slice_ms;
-        if (SDL_WaitEventTimeout(&e, slice)) {
+        if (SDL_WaitEventTimeout(&e, idle_wait_ms(now))) {
             now = host_ms();
             handle(e, now);
-            pump(now);
+            pump(now);  // once per wake-up: the rest of the queue
         } else {
-            last_pump_ = host_ms();
+            now = host_ms();
+            service_timers(now);
+            last_pump_ = now;
         }
+        last_poll_ = now;
         if (closing_) throw HostStop{0};
     }
+}
+
+int SdlWindow::idle_wait_ms(double now) const
+{
+    double wait = longest_idle_wait_ms;
+    const std::uint64_t clock = m_.now();
+    wait = std::min(wait, ms_from_clocks(65'536 - clock % 65'536));  // the next BIOS tick
+    if (m_.vga.mode() != 0x13)
+        wait = std::min(wait, ms_from_clocks(next_blink_change(clock) - clock));
+    for (int i = 0; i < 3; ++i)
+        if (release_pending_ & (1 << i))
+            wait = std::min(wait, pressed_at_[i] + shortest_click_ms - now);
+    if (keys_.repeating()) wait = std::min(wait, keys_.next_repeat_ms() - now);
+    return std::clamp(static_cast<int>(std::ceil(wait)), 1, static_cast<int>(longest_idle_wait_ms));
 }
 
 void SdlWindow::show_last_screen(double max_ms)
@@ -313,6 +360,12 @@ void SdlWindow::pump(double now)
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, now);
     resolve_pending();
+    service_timers(now);
+    last_pump_ = now;
+}
+
+void SdlWindow::service_timers(double now)
+{
     for (int i = 0; i < 3; ++i) {
         const std::uint16_t bit = static_cast<std::uint16_t>(1 << i);
         if ((release_pending_ & bit) && now - pressed_at_[i] >= shortest_click_ms) {
@@ -323,7 +376,6 @@ void SdlWindow::pump(double now)
     const SDL_Keymod mod = SDL_GetModState();
     keys_.tick(Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0},
                (mod & KMOD_NUM) != 0, now);
-    last_pump_ = now;
 }
 
 void SdlWindow::handle(const SDL_Event& e, double now)
@@ -504,7 +556,10 @@ void SdlWindow::maybe_present(double now)
     // Looked at once per display frame: a present, or a check that found nothing new.
     if (now - last_present_ < frame_ms_) return;
     last_present_ = now;
-    if (shown_.changed(m_)) present();
+    if (!shown_.changed(m_)) return;
+    // Input that came meanwhile goes to the machine before the present, which may be slow.
+    if (last_pump_ < now) pump(now);
+    present();
 }
 
 void SdlWindow::present()

@@ -356,10 +356,10 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
         {"the close button (a quit request, as SIGINT gives)", "SIGINT", true},
         {"nothing", "", false},
     };
+    Xvfb server;  // one server for all the cases
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Xvfb server;
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
         ScratchDir dir;
         const pid_t child = start_windowed_program(dir.path(), server.display());
         const ChildGuard guard{child};
@@ -449,12 +449,12 @@ TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
         {{"--scale=2"}, "672x504", false, 0},
         {{"--scale=2", "--fill"}, "672x504", false, 1},
     };
+    Xvfb server;  // one server for all the cases
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         std::string name;
         for (const std::string& o : c.options) name += o + " ";
         SCOPED_TRACE(name);
-        Xvfb server;
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
         ScratchDir dir;
         const pid_t child =
             start_windowed_program(dir.path(), server.display(), "--source=none", c.options);
@@ -499,10 +499,10 @@ TEST(WindowXvfb, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
         const char* file;
     };
     const Case cases[] = {{"de", "y-z", "Y-Z.PCX"}, {"fr", "azm", "AZM.PCX"}};
+    Xvfb server;  // one server for all the cases
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
-        Xvfb server;
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
         const std::string setxkbmap =
             "setxkbmap -display " + server.display() + " -layout " + c.layout + " 2>&1";
         int tries = 0;
