@@ -3,15 +3,19 @@
 
 #include <algorithm>
 
+#include "platform/machine/printable.h"
+
 std::string list_sources_text(const std::vector<CaptureDevice>& devices)
 {
     std::string out = "Capture devices (-s video:DEVICE, or the device alone):\n";
     if (devices.empty()) out += "  none found\n";
+    // A device's path and the name its driver gives are shown with control bytes escaped.
     std::size_t width = 0;
-    for (const auto& d : devices) width = std::max(width, d.path.size());
+    for (const auto& d : devices) width = std::max(width, printable(d.path).size());
     for (const auto& d : devices) {
-        out += "  " + d.path + std::string(width - d.path.size() + 2, ' ');
-        out += d.name.empty() ? "(no name)" : d.name;
+        const std::string path = printable(d.path);
+        out += "  " + path + std::string(width - path.size() + 2, ' ');
+        out += d.name.empty() ? "(no name)" : printable(d.name);
         if (!d.accessible) out += "  (no permission: join the 'video' group)";
         out += "\n";
     }

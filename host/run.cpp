@@ -128,7 +128,7 @@ int run_frameget(const Options& o, const char* argv0)
         std::string why;
         if (!is_readable_directory(o.data_dir, &why)) {
             std::fprintf(stderr, "frameget: --data-dir %s: %s\n", printable(o.data_dir).c_str(),
-                         why.c_str());
+                         printable(why).c_str());
             return exit_no_input;
         }
     }
@@ -158,7 +158,7 @@ int run_frameget(const Options& o, const char* argv0)
             camera = open_camera(source.source);
         } catch (const UnknownSourceError& e) {
             std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
-                         printable(o.source).c_str(), e.what());
+                         printable(o.source).c_str(), printable(e.what()).c_str());
             return exit_bad_usage;
         } catch (const CameraError& e) {
             // A signal while the camera waited for its first frame ends the run as it would

@@ -37,6 +37,8 @@ TEST(HostileInputE2E, MessagesQuotingAnInputEscapeItsControlBytes)
         {{"--script=esc.txt"}, 64, "unknown key '\\x1b[2J'"},
         {{"--script=no\x1b[2J.txt"}, 64, "no\\x1b[2J.txt"},
         {{"--\x1b[2J"}, 64, "unknown option '--\\x1b[2J'"},
+        {{"--data-dir=no\x1b[2Jdir"}, 66, "--data-dir no\\x1b[2Jdir"},
+        {{"--source=bogus\x1b[2J"}, 64, "unknown source 'bogus\\x1b[2J'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "--data-dir=" FRAMEGET_DATA_DIR};

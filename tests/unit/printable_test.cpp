@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/list_sources.h"
 #include "platform/machine/printable.h"
 
 namespace {
@@ -34,6 +35,19 @@ TEST(Printable, EscapesControlBytesAndBrokenUtf8Only)
         EXPECT_EQ(printable(c.in), c.out);
         EXPECT_EQ(printable(printable(c.in)), c.out) << "applied twice";
     }
+}
+
+// A capture device's name comes from its driver, its path from the system: both are inputs.
+TEST(Printable, ListedSourcesShowDeviceNamesEscaped)
+{
+    const std::string listed = list_sources_text({{"/dev/video0", "Cam\x1b]0;owned\x07", true},
+                                                  {"/dev/vid\x1b"
+                                                   "0",
+                                                   "", true}});
+    EXPECT_NE(listed.find("Cam\\x1b]0;owned\\x07"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("/dev/vid\\x1b0"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listed.find('\x07'), std::string::npos);
 }
 
 }  // namespace
