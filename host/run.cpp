@@ -149,6 +149,7 @@ int run_frameget(const Options& o, const char* argv0)
 
     std::unique_ptr<Camera> camera;
     std::string source_name = o.source;
+    set_camera_info_lines(!o.quiet);
     if (o.source != "none") {
         try {
             const ResolvedSource source = resolve_source(o.source);

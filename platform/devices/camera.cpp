@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,16 +116,30 @@ std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devic
         const std::string source = "video:" + d.path;
         try {
             auto cam = make_video_camera(d.path);
-            camera_notice("camera: " + source + (d.name.empty() ? "" : " (" + d.name + ")"));
+            camera_info("camera: " + source + (d.name.empty() ? "" : " (" + d.name + ")"));
             return cam;
         } catch (const CameraError& e) {
             camera_notice("camera: passing over " + source + ": " + e.what());
         }
     }
     // A device that cannot be opened does not stop "auto" (the desktop entry's source).
-    camera_notice(devices.empty() ? "camera: no capture device found: the built-in pattern"
-                                  : "camera: the built-in pattern");
+    camera_info(devices.empty() ? "camera: no capture device found: the built-in pattern"
+                                : "camera: the built-in pattern");
     return make_pattern_camera();
+}
+
+namespace {
+std::atomic<bool> info_lines{true};
+}  // namespace
+
+void set_camera_info_lines(bool on)
+{
+    info_lines = on;
+}
+
+void camera_info(const std::string& line)
+{
+    if (info_lines) camera_notice(line);
 }
 
 void camera_notice(const std::string& line)

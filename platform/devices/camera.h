@@ -69,8 +69,11 @@ struct ResolvedSource {
 };
 ResolvedSource resolve_source(const std::string& spec);
 
-// One line on the terminal from a camera at run time ("frameget: " before it).
+// One line on the terminal from a camera at run time ("frameget: " before it): a notice
+// always, an info line (which camera was taken) unless info lines are off (-q).
 void camera_notice(const std::string& line);
+void camera_info(const std::string& line);
+void set_camera_info_lines(bool on);
 
 bool parse_filter(const std::string& name, Filter& out);
 

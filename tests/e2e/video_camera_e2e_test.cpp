@@ -515,5 +515,11 @@ TEST(VideoCameraE2E, BareSourcesAndAutoSayWhichCameraWasChosen)
         if (!c.chosen.empty()) {
             EXPECT_EQ(run.stderr_text, c.chosen) << c.spec;
         }
+        // -q: errors only, so not the camera chosen.
+        const FramegetRun quiet =
+            run_frameget(dir, {"--headless", "--script", "script.txt", "-q",
+                               std::string("--data-dir=") + FRAMEGET_DATA_DIR, "-s", c.spec});
+        EXPECT_EQ(quiet.status, 0) << c.spec << ": " << quiet.stderr_text;
+        EXPECT_EQ(quiet.stderr_text, "") << c.spec;
     }
 }
