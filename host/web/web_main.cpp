@@ -49,6 +49,8 @@ int main()
     auto web_clock = std::make_unique<WebClock>();
     WebClock& clock = *web_clock;
     Machine machine(config, std::move(web_clock));
+    // The page's sound takes the speaker's changes; none is kept once it has read them.
+    machine.speaker.set_history(SpeakerHistory::until_read);
 
     WebCamera camera;
     Digitiser digitiser(camera, Filter::none);

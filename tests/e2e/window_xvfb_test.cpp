@@ -293,6 +293,27 @@ TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
 }
 
+TEST(WindowXvfb, F12NeverWritesThroughALink)
+{
+    REQUIRE_X_TOOLS();
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    // A dangling frameget-001.png once took the screenshot outside the folder.
+    ScratchDir dir, outside;
+    fs::create_symlink(outside / "escaped.png", dir / "frameget-001.png");
+    const pid_t child = start_windowed_program(dir.path(), server.display());
+    const ChildGuard guard{child};
+    WindowSession x(server.display());
+    ASSERT_FALSE(x.xdotool("search --sync --onlyvisible --name FRAMEGET").empty());
+    std::this_thread::sleep_for(500ms);
+    int serial = 1;  // the link takes number 1
+    EXPECT_EQ(screenshot(x, dir.path(), serial).width, 320) << "frameget-002.png";
+    EXPECT_TRUE(fs::is_empty(outside.path())) << "nothing written through the link";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "frameget-001.png")));
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
+}
+
 TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
 {
     REQUIRE_X_TOOLS();
