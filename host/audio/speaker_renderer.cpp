@@ -69,6 +69,12 @@ std::uint64_t SpeakerRenderer::samples_before(std::uint64_t clock) const
     return whole * rate_ + (part * rate_ + pit_input_hz - 1) / pit_input_hz;
 }
 
+void SpeakerRenderer::start_at(std::uint64_t clock)
+{
+    next_sample_ = samples_before(clock);
+    gen_pos_ = static_cast<double>(next_sample_);
+}
+
 std::uint64_t SpeakerRenderer::clock_of_sample(std::uint64_t k) const
 {
     const std::uint64_t whole = k / rate_, part = k % rate_;
@@ -223,11 +229,12 @@ void SpeakerRenderer::render(std::int16_t* out, std::size_t n)
 }
 
 SpeakerStream::SpeakerStream(const SpeakerTimeline& timeline, std::uint32_t sample_rate,
-                             double latency_ms)
+                             double latency_ms, std::uint64_t start_clock)
     : timeline_(timeline), renderer_(sample_rate),
       latency_samples_(
           static_cast<std::uint64_t>(std::max(0.0, latency_ms) * renderer_.sample_rate() / 1000.0))
 {
+    renderer_.start_at(start_clock);
 }
 
 void SpeakerStream::pull(std::int16_t* out, std::size_t n, std::uint64_t machine_now_clock)

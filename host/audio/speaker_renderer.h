@@ -43,6 +43,8 @@ public:
     void render(std::int16_t* out, std::size_t n);
 
     std::uint64_t samples_rendered() const { return next_sample_; }
+    // A fresh renderer only: its first sample is the one at this machine time.
+    void start_at(std::uint64_t clock);
     // The number of samples that lie before a machine time (sample k at k x clocks/rate).
     std::uint64_t samples_before(std::uint64_t clock) const;
     // The machine time (clocks, rounded down) of sample k.
@@ -93,8 +95,9 @@ private:
 // made. Owned by the sound thread; the timeline itself is safe to share.
 class SpeakerStream {
 public:
+    // start_clock: where the stream's first sample lies (a device opened in mid-run).
     SpeakerStream(const SpeakerTimeline& timeline, std::uint32_t sample_rate,
-                  double latency_ms = 40.0);
+                  double latency_ms = 40.0, std::uint64_t start_clock = 0);
     // Writes the next n samples, which should end about one latency before
     // machine_now_clock. A stream that has fallen far behind (a device started late or
     // stalled) drops the samples it is late for; one that runs ahead holds the speaker's

@@ -1,4 +1,5 @@
-// host/window/audio_output.cpp — the SDL sound device fed from the speaker stream.
+// host/window/audio_output.cpp — the SDL sound device fed from the speaker stream, open only
+// while there is sound.
 #include "host/window/audio_output.h"
 
 #include <SDL.h>
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "host/audio/speaker_renderer.h"
 #include "platform/machine/clock.h"
@@ -50,12 +50,60 @@ private:
 };
 }  // namespace
 
-bool AudioOutput::open(std::string* why)
+bool AudioOutput::open(std::string*)
 {
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    return true;
+}
+
+void AudioOutput::speaker_changed(std::uint64_t clock, bool on)
+{
+    last_change_ = clock;
+    speaker_on_ = on;
+    if (device_open_) return;
+    std::lock_guard lock(mutex_);
+    if (no_device_ || wanted_ || !worker_.joinable()) return;
+    wanted_ = true;
+    first_change_ = clock;
+    wake_.notify_one();
+}
+
+// The worker: opens the device when a change asks for it, closes it after a silence.
+void AudioOutput::work()
+{
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (!device_open_) {
+            wake_.wait(lock, [this] { return stop_ || wanted_; });
+            if (stop_) break;
+            const std::uint64_t first = first_change_;
+            lock.unlock();
+            const bool ok = open_device(first);
+            lock.lock();
+            wanted_ = false;
+            if (!ok) no_device_ = true;  // no device: the run stays silent
+            if (!ok) break;
+        } else {
+            wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; });
+            if (stop_) break;
+            const std::uint64_t now = clock_.now_clocks(), last = last_change_;
+            if (!speaker_on_ && now > last && ms_from_clocks(now - last) >= close_after_silent_ms) {
+                lock.unlock();
+                close_device();
+                lock.lock();
+                wanted_ = false;
+            }
+        }
+    }
+}
+
+bool AudioOutput::open_device(std::uint64_t first_change)
+{
+    const auto started = std::chrono::steady_clock::now();
     const QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (why) *why = SDL_GetError();
-        return false;
+    if (!audio_ready_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        audio_ready_ = true;
     }
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(SpeakerRenderer::default_rate);
@@ -78,37 +126,59 @@ bool AudioOutput::open(std::string* why)
                                               SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         }
     }
-    if (device_ == 0) {
-        if (why) *why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (device_ == 0) return false;
     format_ = have.format;
     rate_ = have.freq;
     channels_ = have.channels;
     block_samples_ = have.samples;
     mono_.resize(static_cast<std::size_t>(have.samples) * 4);
+    // The stream starts just before the change that asked for the device and runs behind
+    // by the time the opening took, so that the first tone is heard whole, a little late.
+    const std::uint64_t now = clock_.now_clocks();
+    const std::uint64_t margin = clocks_from_ms(1);
+    const std::uint64_t start = first_change > margin ? first_change - margin : 0;
+    delay_clocks_ = now > first_change ? now - first_change : 0;
     stream_ = std::make_unique<SpeakerStream>(timeline_, static_cast<std::uint32_t>(rate_),
-                                              stream_latency_ms);
+                                              stream_latency_ms, start);
+    opening_delay_ms_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    ++openings_;
+    device_open_ = true;
     SDL_PauseAudioDevice(device_, 0);
     return true;
+}
+
+void AudioOutput::close_device()
+{
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);  // stops the callbacks and their thread
+    device_ = 0;
+    stream_.reset();
+    device_open_ = false;
 }
 
 double AudioOutput::latency_ms() const
 {
     if (!rate_) return 0;
-    return stream_latency_ms + 2000.0 * block_samples_ / rate_;
+    return stream_latency_ms + 2000.0 * block_samples_ / rate_ + ms_from_clocks(delay_clocks_);
 }
 
 void AudioOutput::close()
 {
-    if (device_ == 0) return;
+    if (!worker_.joinable()) return;
     // The last tone of the run is still in the stream's lag and the device's blocks.
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(latency_ms() + 5));
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    stream_.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_open_)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(latency_ms() + 5));
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+    close_device();
+    if (audio_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_ready_ = false;
 }
 
 void AudioOutput::callback(void* self, std::uint8_t* out, int bytes)
@@ -121,7 +191,8 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
     const int sample_bytes = SDL_AUDIO_BITSIZE(format_) / 8;
     const std::size_t frames = static_cast<std::size_t>(bytes / (sample_bytes * channels_));
     if (mono_.size() < frames) mono_.resize(frames);  // only if the device changed its block
-    stream_->pull(mono_.data(), frames, clock_.now_clocks());
+    const std::uint64_t now = clock_.now_clocks();
+    stream_->pull(mono_.data(), frames, now > delay_clocks_ ? now - delay_clocks_ : 0);
     if (muted_)
         for (std::size_t i = 0; i < frames; ++i) mono_[i] = 0;
 

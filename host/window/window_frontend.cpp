@@ -54,6 +54,9 @@ constexpr unsigned other_calls_per_clock_read = 16;
 // Silences shorter than this after a speaker change belong to the sound that plays.
 constexpr double sound_gap_ms = 5.0;
 
+// window_available left SDL's video running for the window about to open.
+bool video_kept = false;
+
 // Whether OpenGL here could be a GPU's: a render node or card the user may open, and Mesa
 // not told to rasterise in software.
 bool hardware_gl_likely()
@@ -167,7 +170,7 @@ private:
     double frame_ms_ = 1000.0 / 60;
     double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
     unsigned other_calls_ = 0;
-    std::uint64_t speaker_changes_ = 0;
+    std::uint64_t speaker_changes_ = 0, audio_changes_ = 0;
     double speaker_changed_ms_ = -1e9;
 
     // What the last present showed.
@@ -206,7 +209,9 @@ bool SdlWindow::open(std::string* error)
     // a thread per core). A renderer asked for by name (SDL_RENDER_DRIVER) is taken as it is.
     software_gl_ = !std::getenv("SDL_RENDER_DRIVER") && !hardware_gl_likely();
     if (software_gl_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (video_kept) {
+        video_kept = false;  // window_available's initialisation, taken over
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return false;
     }
@@ -276,6 +281,10 @@ void SdlWindow::on_call(CallKind kind)
 {
     if (opt_.inner) opt_.inner->on_call(kind);
     m_.speaker.flush();
+    if (const std::uint64_t changes = m_.timer.speaker_changes(); changes != audio_changes_) {
+        audio_changes_ = changes;  // the sound device opens at a change, closes in silence
+        audio_.speaker_changed(m_.now(), m_.timer.speaker_on());
+    }
     if (!window_) return;
     if (kind != CallKind::input_poll) {
         if (++other_calls_ % other_calls_per_clock_read != 0) return;
@@ -682,9 +691,13 @@ bool window_available(std::string* why)
         !forced && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     const bool ok = !invisible && SDL_GetNumVideoDisplays() > 0;
-    if (!ok && why) *why = "no display";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return ok;
+    if (!ok) {
+        if (why) *why = "no display";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    video_kept = true;  // the window that follows takes it over: video starts once
+    return true;
 }
 
 std::unique_ptr<WindowFrontend> make_window_frontend(Machine& machine, const WindowOptions& options,

@@ -286,6 +286,37 @@ TEST(SpeakerStream, DeviceLateToStartDropsWhatItMissed)
     EXPECT_NEAR(static_cast<double>(last - first + 1), 480, 3);
 }
 
+TEST(SpeakerStream, ADeviceOpenedForASoundPlaysItWholeFromWhereItStarts)
+{
+    // Ten minutes into a run the device opens for a tone that began 30 ms before (the time
+    // the opening took): the stream starts 1 ms before the tone and runs that far behind the
+    // clock, so the whole 10 ms tone comes out, and nothing of the ten silent minutes is
+    // rendered first.
+    const std::uint64_t tone_at = 600ull * 1'193'182;
+    SpeakerTimeline timeline;
+    timeline.record({tone_at, true, 596});
+    timeline.record({tone_at + 11'930, false, 596});
+    const std::uint64_t opened_at = tone_at + clocks_from_ms(30);
+    const std::uint64_t delay = opened_at - tone_at;
+    SpeakerStream stream(timeline, 48'000, 10.0, tone_at - clocks_from_ms(1));
+    std::vector<std::int16_t> block(256), heard;
+    std::uint64_t clock = opened_at;
+    for (int i = 0; i < 20; ++i) {
+        stream.pull(block.data(), block.size(), clock - delay);
+        if (i == 0) {
+            EXPECT_EQ(stream.renderer().samples_rendered(),
+                      stream.renderer().samples_before(tone_at - clocks_from_ms(1)) + 256)
+                << "the first block starts where the stream was started";
+        }
+        heard.insert(heard.end(), block.begin(), block.end());
+        clock += 256 * 1'193'182ull / 48'000;
+    }
+    const auto [first, last] = tone_extent(heard);
+    ASSERT_LT(first, heard.size()) << "the tone was heard";
+    EXPECT_NEAR(static_cast<double>(first), 48, 3) << "1 ms after the stream's start";
+    EXPECT_NEAR(static_cast<double>(last - first + 1), 480, 3) << "the whole 10 ms";
+}
+
 TEST(WavWriter, WritesSixteenBitMonoAtFortyEightKilohertz)
 {
     const auto path = std::filesystem::temp_directory_path() / "frameget_wav_writer_test.wav";
