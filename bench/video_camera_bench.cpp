@@ -26,6 +26,15 @@ const std::string& clip()
                                 p + "'";
         return std::system(cmd.c_str()) == 0 ? p : std::string();
     }();
+    // Registered after `path` is made, so it runs before `path` is destroyed.
+    static const bool removed_at_exit = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove(clip(), ec);
+        });
+        return true;
+    }();
+    (void)removed_at_exit;
     return path;
 }
 
