@@ -303,9 +303,19 @@ bool load_script(const std::string& path, Script& out, std::string* error)
         std::fclose(in);
         return cannot(EISDIR);
     }
+    // Changed on purpose: a script is text a person writes; an endless input (/dev/zero, a
+    // stream that never ends) is refused at a bound instead of read until memory runs out.
+    constexpr std::size_t max_script_bytes = 64u << 20;
     std::string all;
     char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) all.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        all.append(buffer, n);
+        if (all.size() > max_script_bytes) {
+            std::fclose(in);
+            if (error) *error = "cannot read the script: it is larger than 64 MiB";
+            return false;
+        }
+    }
     const bool failed = std::ferror(in);
     const int err = errno;
     std::fclose(in);
