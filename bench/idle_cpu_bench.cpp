@@ -102,19 +102,6 @@ double cpu_seconds(pid_t pid)
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-std::string xdotool(const std::string& display, const std::string& args)
-{
-    const std::string cmd = "DISPLAY=" + display + " timeout 10 xdotool " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
 const char* const idle_places[] = {"menu", "help screen", "live view", "name field"};
 
 void BM_WindowIdleCpu(benchmark::State& state)

@@ -59,19 +59,7 @@ public:
     explicit WindowSession(const std::string& display) : display_(display) {}
     const std::string& display() const { return display_; }
     // Runs xdotool with these arguments; its output.
-    std::string xdotool(const std::string& args) const
-    {
-        const std::string cmd =
-            "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-        return out;
-    }
+    std::string xdotool(const std::string& args) const { return ::xdotool(display_, args); }
     // The host pointer onto screen pixel (x, y) of the 320 x 200 screen, in the window of
     // scale 2 (its picture at 640 x 480), as the layout places it.
     void move_to_screen(const std::string& window, int x, int y) const

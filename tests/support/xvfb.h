@@ -6,6 +6,8 @@
 #include <string>
 
 bool on_path(const char* tool);
+// Runs xdotool on the display with these arguments (10 s at most); its output, trimmed.
+std::string xdotool(const std::string& display, const std::string& args);
 
 // Xvfb on the first free display it finds (-displayfd), 1024 x 768 x 24, no TCP; stopped
 // when this goes. display() is empty when it did not start.
