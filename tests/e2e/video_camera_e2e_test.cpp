@@ -425,6 +425,12 @@ TEST(VideoCameraE2E, InputThatDiesMidStreamKeepsTheLastFrame)
 }
 
 // However frameget ends, its ffmpeg ends with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_address_sanitizer = true;
+#else
+constexpr bool under_address_sanitizer = false;
+#endif
+
 TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
 {
     ASSERT_TRUE(have_ffmpeg()) << "ffmpeg is in tools/dev's packages";
@@ -445,7 +451,9 @@ TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(b.pid, sig);
         // Killed, crashed, or (a stop signal) ended at once with 128 + n and no complaint.
-        EXPECT_EQ(wait_status(b.pid), 128 + sig) << "signal " << sig;
+        // AddressSanitizer takes a SIGSEGV for a crash of its own and aborts instead.
+        const int crashed = under_address_sanitizer && sig == SIGSEGV ? SIGABRT : sig;
+        EXPECT_EQ(wait_status(b.pid), 128 + crashed) << "signal " << sig;
         if (sig == SIGTERM || sig == SIGINT) {
             EXPECT_EQ(read_file(b.err), "") << "signal " << sig;
         }
