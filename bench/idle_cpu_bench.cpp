@@ -65,7 +65,7 @@ pid_t start_program(const std::string& display, const fs::path& dir)
     WindowOptions options;
     options.scale = 2;
     std::string error;
-    auto window = make_window_frontend(machine, options, &error);
+    auto window = make_sdl_window_frontend(machine, options, &error);
     if (!window) ::_exit(121);
     machine.attach_frontend(window.get());
     const StartUpEnding ending = run_start_up();
@@ -235,7 +235,7 @@ private:
     config.virtual_time = false;
     Machine machine(config);
     std::string error;
-    auto window = make_window_frontend(machine, WindowOptions{}, &error);
+    auto window = make_sdl_window_frontend(machine, WindowOptions{}, &error);
     if (!window) ::_exit(121);
     machine.attach_frontend(window.get());
     using clock = std::chrono::steady_clock;
@@ -360,8 +360,8 @@ private:
     options.scale = 2;
     options.inner = &stop;
     std::string error;
-    if (!window_available(&error)) ::_exit(121);
-    auto window = make_window_frontend(machine, options, &error);
+    if (!sdl_window_available(&error)) ::_exit(121);
+    auto window = make_sdl_window_frontend(machine, options, &error);
     if (!window) ::_exit(121);
     machine.attach_frontend(window.get());
     try {

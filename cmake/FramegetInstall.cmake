@@ -1,6 +1,11 @@
 # Install rules: the program, its data folder, the man page, the desktop entry, the icons
 # and the AppStream metadata.
 install(TARGETS frameget RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET frameget_window)
+    # A part only frameget loads, not a library for others: no version in its name, no link.
+    install(TARGETS frameget_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/frameget
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(FILES data/FRAMEGET.MNU data/FRAMEGET.GLB DESTINATION ${CMAKE_INSTALL_DATADIR}/frameget)
 
 # The man page takes its version from the project; it is installed compressed (gzip -9n:

@@ -35,7 +35,7 @@ target_link_libraries(frameget_program PUBLIC frameget_platform PRIVATE frameget
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS host/*.cpp host/*/*.cpp)
 # No --on-save under node or in the page: neither can start a shell.
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save)\\.cpp$")
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window|web)/")
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$)")
 add_library(frameget_host STATIC ${HOST_SOURCES} host/web/png_writer_stb.cpp)
 target_include_directories(frameget_host PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_host SYSTEM PRIVATE /usr/include/stb)

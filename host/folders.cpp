@@ -54,3 +54,11 @@ std::optional<fs::path> prepare_current_dir(const fs::path& path, std::string* w
     }
     return full;
 }
+
+fs::path program_folder(const char* argv0)
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0) exe = fs::absolute(argv0, ec);
+    return exe.parent_path();
+}

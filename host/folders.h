@@ -1,5 +1,5 @@
 // host/folders.h — the folders a run uses: the program's current directory (-C) and the data
-// folder, checked and made ready before the program starts.
+// folder, checked and made ready before the program starts, and the folder the program runs from.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -12,3 +12,7 @@ bool is_readable_directory(const std::filesystem::path& path, std::string* why);
 // missing, and one the program can list and write in. Its absolute path, or nothing and why.
 std::optional<std::filesystem::path> prepare_current_dir(const std::filesystem::path& path,
                                                          std::string* why);
+
+// The folder holding the running program (from /proc/self/exe, else argv0 when given): the
+// data folder and the window part are found relative to it.
+std::filesystem::path program_folder(const char* argv0 = nullptr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/folders.h"
 #include "platform/devices/camera.h"
 #include "platform/machine/dos_memory.h"
 
@@ -215,9 +216,7 @@ std::string default_data_dir(const char* argv0)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec && argv0) exe = fs::absolute(argv0, ec);
-    const fs::path bindir = exe.parent_path();
+    const fs::path bindir = program_folder(argv0);
     // An installed frameget finds its data under its prefix (bin/../share/frameget); one
     // in the build tree finds the link to the sources' data folder beside it.
     const fs::path installed = (bindir / FRAMEGET_DATA_FROM_BINDIR).lexically_normal();

@@ -27,7 +27,7 @@
 #include "platform/timer.h"
 
 #ifdef FRAMEGET_HAVE_WINDOW
-#include "host/window/window_frontend.h"
+#include "host/window_part.h"
 #endif
 #include <unistd.h>
 

@@ -54,7 +54,7 @@ constexpr unsigned other_calls_per_clock_read = 16;
 // Silences shorter than this after a speaker change belong to the sound that plays.
 constexpr double sound_gap_ms = 5.0;
 
-// window_available left SDL's video running for the window about to open.
+// sdl_window_available left SDL's video running for the window about to open.
 bool video_kept = false;
 
 // Whether OpenGL here could be a GPU's: a render node or card the user may open, and Mesa
@@ -210,7 +210,7 @@ bool SdlWindow::open(std::string* error)
     software_gl_ = !std::getenv("SDL_RENDER_DRIVER") && !hardware_gl_likely();
     if (software_gl_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (video_kept) {
-        video_kept = false;  // window_available's initialisation, taken over
+        video_kept = false;  // sdl_window_available's initialisation, taken over
     } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return false;
@@ -671,7 +671,7 @@ void SdlWindow::update_title()
 
 }  // namespace
 
-bool window_available(std::string* why)
+bool sdl_window_available(std::string* why)
 {
     // SDL falls back to an invisible off-screen driver when there is no display; that is no
     // window for a user. A driver asked for by name (SDL_VIDEODRIVER) is taken as it is.
@@ -700,8 +700,8 @@ bool window_available(std::string* why)
     return true;
 }
 
-std::unique_ptr<WindowFrontend> make_window_frontend(Machine& machine, const WindowOptions& options,
-                                                     std::string* error)
+std::unique_ptr<WindowFrontend>
+make_sdl_window_frontend(Machine& machine, const WindowOptions& options, std::string* error)
 {
     auto w = std::make_unique<SdlWindow>(machine, options);
     if (!w->open(error)) return nullptr;

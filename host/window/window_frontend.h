@@ -38,9 +38,9 @@ public:
 };
 
 // Whether a window can be opened here; if not, *why says why in a few words.
-bool window_available(std::string* why);
+bool sdl_window_available(std::string* why);
 
 // Opens the window (and the sound device, if there is one); nullptr with *error set when
 // the window cannot be made.
-std::unique_ptr<WindowFrontend> make_window_frontend(Machine& machine, const WindowOptions& options,
-                                                     std::string* error);
+std::unique_ptr<WindowFrontend>
+make_sdl_window_frontend(Machine& machine, const WindowOptions& options, std::string* error);

@@ -563,3 +563,41 @@ TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
+
+// The window is a part of its own, loaded only for a window: a headless run never loads
+// SDL (the loader's own record of the libraries it opens shows it), and a frameget whose
+// part is missing says so in one line.
+TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
+{
+    ScratchDir dir;
+    ::setenv("LD_DEBUG", "files", 1);
+    const FramegetRun run = run_frameget_script(dir, "wait 300ms\nkey esc\nwait 200ms\n");
+    ::unsetenv("LD_DEBUG");
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    ASSERT_NE(run.stderr_text.find("libpng"), std::string::npos)
+        << "the loader did not record the libraries it opened";
+    EXPECT_EQ(run.stderr_text.find("SDL"), std::string::npos) << run.stderr_text;
+}
+
+TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
+{
+    ScratchDir dir;
+    fs::create_directories(dir / "bin");
+    fs::copy_file(FRAMEGET_BINARY, dir / "bin/frameget");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("DISPLAY", ":0", 1);
+        if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
+            ::_exit(120);
+        const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
+        ::execl("bin/frameget", "frameget", "--source=none", data.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = wait_exit(pid, 10s);
+    const std::string err = read_file(dir / "stderr.txt");
+    EXPECT_EQ(status, 69) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("the window part cannot be loaded"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
