@@ -4,7 +4,8 @@
 // program's process took (cpu_pct; the target is under 1) and its resident memory (rss_mb).
 // Also the window's start-up: from opening the window to the menu presented (startup_ms).
 // Also how long a key takes from the host's event queue to a program that idles in key
-// polls (the front-end sleeping in them): latency_ms, mean and worst of many keys.
+// polls (the front-end sleeping in them): latency_ms, mean and worst of many keys; and the
+// same to a plain SDL window, the floor the X server and SDL set.
 // Needs Xvfb and xdotool; without them the case says so and is skipped. It measures; it
 // never fails.
 #include <benchmark/benchmark.h>
@@ -37,6 +38,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -222,22 +226,16 @@ private:
     unsigned char space_ = 0;
 };
 
-// In a child: a window on a machine in real time, a loop that polls the keyboard as an idle
-// program does, and a thread that presses Space at random moments through the X server's
-// XTEST extension (without it no key comes and the child gives up). Writes the mean and
-// worst latency in milliseconds to the pipe.
-[[noreturn]] void latency_child(const std::string& display, int out_fd, int keys, int min_gap_ms,
-                                int max_gap_ms)
+// Times keys pressed at random moments through the X server's XTEST extension (without it
+// no key comes and this gives up), by a thread of this process, until key_arrived has seen
+// each: the mean and worst milliseconds from the press to key_arrived returning true.
+struct KeyLatency {
+    int seen = 0;
+    double mean_ms = -1, worst_ms = 0;
+};
+KeyLatency time_keys(const std::string& display, int keys, int min_gap_ms, int max_gap_ms,
+                     const std::function<bool()>& key_arrived)
 {
-    ::setenv("DISPLAY", display.c_str(), 1);
-    std::freopen("/dev/null", "w", stderr);
-    MachineConfig config;
-    config.virtual_time = false;
-    Machine machine(config);
-    std::string error;
-    auto window = make_sdl_window_frontend(machine, WindowOptions{}, &error);
-    if (!window) ::_exit(121);
-    machine.attach_frontend(window.get());
     using clock = std::chrono::steady_clock;
     auto now_ns = [] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch())
@@ -260,23 +258,80 @@ private:
             x.tap();
         }
     });
-    double sum = 0, worst = 0;
-    int seen = 0;
+    KeyLatency r;
+    double sum = 0;
     const auto give_up = clock::now() + std::chrono::seconds(60);
-    while (seen < keys && clock::now() < give_up && !no_xtest) {
-        if (!key_poll()) continue;
-        const double ms = static_cast<double>(now_ns() - pushed_ns.exchange(0)) / 1e6;
+    while (r.seen < keys && clock::now() < give_up && !no_xtest) {
+        if (!key_arrived()) continue;
+        const std::int64_t pushed = pushed_ns.exchange(0);
+        if (pushed == 0) continue;  // a key of the window manager's, say
+        const double ms = static_cast<double>(now_ns() - pushed) / 1e6;
         sum += ms;
-        worst = std::max(worst, ms);
-        ++seen;
+        r.worst_ms = std::max(r.worst_ms, ms);
+        ++r.seen;
     }
     stop = true;
     typist.join();
+    if (r.seen) r.mean_ms = sum / r.seen;
+    return r;
+}
+
+[[noreturn]] void report_latency(int out_fd, const KeyLatency& r, int keys)
+{
+    const double result[2] = {r.mean_ms, r.worst_ms};
+    if (::write(out_fd, result, sizeof result) != sizeof result) ::_exit(122);
+    ::_exit(r.seen == keys ? 0 : 123);
+}
+
+// In a child: a window on a machine in real time and a loop that polls the keyboard as an
+// idle program does. Writes the mean and worst latency in milliseconds to the pipe.
+[[noreturn]] void latency_child(const std::string& display, int out_fd, int keys, int min_gap_ms,
+                                int max_gap_ms)
+{
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stderr);
+    MachineConfig config;
+    config.virtual_time = false;
+    Machine machine(config);
+    std::string error;
+    auto window = make_sdl_window_frontend(machine, WindowOptions{}, &error);
+    if (!window) ::_exit(121);
+    machine.attach_frontend(window.get());
+    const KeyLatency r =
+        time_keys(display, keys, min_gap_ms, max_gap_ms, [] { return key_poll().has_value(); });
     machine.attach_frontend(nullptr);
     window->close();
-    const double result[2] = {seen ? sum / seen : -1, worst};
-    if (::write(out_fd, result, sizeof result) != sizeof result) ::_exit(122);
-    ::_exit(seen == keys ? 0 : 123);
+    report_latency(out_fd, r, keys);
+}
+
+// The floor under that figure: the same keys to a plain SDL window that does nothing but
+// wait for events, no machine and no frameget code (SDL loaded at run time, so that this
+// file names none of its headers). What it shows is the X server's and SDL's own delay.
+[[noreturn]] void sdl_floor_child(const std::string& display, int out_fd, int keys, int min_gap_ms,
+                                  int max_gap_ms)
+{
+    ::setenv("DISPLAY", display.c_str(), 1);
+    void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW);
+    if (!sdl) ::_exit(121);
+    auto init = reinterpret_cast<int (*)(std::uint32_t)>(::dlsym(sdl, "SDL_Init"));
+    auto create = reinterpret_cast<void* (*)(const char*, int, int, int, int, std::uint32_t)>(
+        ::dlsym(sdl, "SDL_CreateWindow"));
+    auto wait = reinterpret_cast<int (*)(void*, int)>(::dlsym(sdl, "SDL_WaitEventTimeout"));
+    auto quit = reinterpret_cast<void (*)()>(::dlsym(sdl, "SDL_Quit"));
+    if (!init || !create || !wait || !quit) ::_exit(121);
+    constexpr std::uint32_t init_video = 0x20, window_shown = 0x4, key_down_event = 0x300;
+    constexpr int centred = 0x2FFF0000;
+    if (init(init_video) != 0 || !create("floor", centred, centred, 640, 480, window_shown))
+        ::_exit(121);
+    alignas(8) unsigned char event[64];  // an SDL_Event: its type is the first field
+    const KeyLatency r = time_keys(display, keys, min_gap_ms, max_gap_ms, [&] {
+        std::uint32_t type = 0;
+        if (!wait(event, 50)) return false;
+        std::memcpy(&type, event, sizeof type);
+        return type == key_down_event;
+    });
+    quit();
+    report_latency(out_fd, r, keys);
 }
 
 void BM_WindowInputLatency(benchmark::State& state)
@@ -284,6 +339,7 @@ void BM_WindowInputLatency(benchmark::State& state)
     // Keys a tenth of a second apart, or more than a second apart, when the front-end has
     // gone over to its longer sleep slices.
     const bool long_gaps = state.range(0) == 1;
+    const bool floor = state.range(1) == 1;
     const int keys = long_gaps ? 8 : 200;
     if (!on_path("Xvfb")) {
         state.SkipWithError("Xvfb is missing");
@@ -299,8 +355,9 @@ void BM_WindowInputLatency(benchmark::State& state)
         if (display.empty() || ::pipe(fds) != 0) break;
         const pid_t child = ::fork();
         if (child == 0) {
-            if (long_gaps) latency_child(display, fds[1], keys, 1100, 1400);
-            latency_child(display, fds[1], keys, 60, 160);
+            const int min_gap_ms = long_gaps ? 1100 : 60, max_gap_ms = long_gaps ? 1400 : 160;
+            if (floor) sdl_floor_child(display, fds[1], keys, min_gap_ms, max_gap_ms);
+            latency_child(display, fds[1], keys, min_gap_ms, max_gap_ms);
         }
         ::close(fds[1]);
         if (::read(fds[0], result, sizeof result) != sizeof result) result[0] = -1;
@@ -313,14 +370,19 @@ void BM_WindowInputLatency(benchmark::State& state)
     }
     state.counters["latency_ms"] = result[0];
     state.counters["worst_ms"] = result[1];
-    std::printf("key to an idle program (keys %s apart): %.3f ms on average, %.3f ms at worst, "
-                "over %d keys\n",
+    std::printf("key to %s (keys %s apart): %.3f ms on average, %.3f ms at worst, over %d keys\n",
+                floor ? "a plain SDL window, the floor" : "an idle program",
                 long_gaps ? "over a second" : "a tenth of a second", result[0], result[1], keys);
 }
 
 }  // namespace
 
-BENCHMARK(BM_WindowInputLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowInputLatency)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_WindowIdleCpu)
     ->Arg(0)
     ->Arg(1)

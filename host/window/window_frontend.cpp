@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <vector>
 
 #include "host/png_writer.h"
@@ -144,6 +146,12 @@ private:
     void button(std::uint16_t bit, bool down, double now);
     void maybe_present(double now);
     void present();
+    // The window's contents are lost or moved: the next present draws all of it.
+    void invalidate()
+    {
+        shown_.invalidate();
+        drawn_rgb_.clear();
+    }
     Layout current_layout() const;
     // --fill: the picture at any scale, drawn sharp bilinear.
     bool filling() const { return opt_.fill; }
@@ -166,6 +174,12 @@ private:
     bool targets_ = false;
     bool video_ready_ = false;
     bool software_gl_ = false;  // no GPU to be seen: SDL's software renderer
+    // SDL's software renderer draws onto the window's surface, which keeps what was drawn:
+    // a present then redraws only the rows that changed (a blinking cursor, the pointer).
+    bool software_renderer_ = false;
+    std::vector<std::uint8_t> drawn_rgb_;  // the picture on the surface; empty: draw it all
+    Rect drawn_picture_, drawn_overscan_;
+    Rgb6 drawn_border_{};
 
     double frame_ms_ = 1000.0 / 60;
     double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
@@ -247,8 +261,10 @@ bool SdlWindow::open(std::string* error)
         return false;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        software_renderer_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
 
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
@@ -354,7 +370,7 @@ void SdlWindow::show_last_screen(double max_ms)
                 return;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
-                shown_.invalidate();
+                invalidate();
                 break;
             default:
                 break;
@@ -408,13 +424,13 @@ void SdlWindow::handle(const SDL_Event& e, double now)
             host_cursor_hidden_ = false;
             break;
         default:
-            shown_.invalidate();
+            invalidate();
             break;  // shown, exposed, resized, moved to another display
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-        shown_.invalidate();
+        invalidate();
         break;
     case SDL_MOUSEMOTION:
         move_pointer(e.motion.x, e.motion.y);
@@ -577,31 +593,70 @@ void SdlWindow::present()
     const RgbImage img = render_screen(m_, blink.characters_visible, blink.cursor_visible);
     shown_.mark_shown(m_, blink);
 
+    const Layout l = current_layout();
+    const Rgb6 border = m_.vga.dac()[m_.vga.border()];
+    const int pw = l.source_width * l.prescale_x, ph = l.source_height * l.prescale_y;
+    const bool exact = pw == l.picture.w && ph == l.picture.h;
+    const bool prescaling = (opt_.smooth || filling()) && targets_ && !exact;
+    // The picture's rows go to the window in blocks whose ends fall on whole pixels at both
+    // sizes (5 rows to 18 at 200 to 720), so a block redrawn alone looks as it did drawn
+    // with the rest.
+    const int block_rows = img.height / std::max(1, std::gcd(img.height, std::max(1, l.picture.h)));
+    int first_row = 0, end_row = img.height;
+    const bool partial = software_renderer_ && !prescaling && drawn_rgb_.size() == img.rgb.size() &&
+                         img.width == screen_w_ && img.height == screen_h_ &&
+                         l.picture == drawn_picture_ && l.overscan == drawn_overscan_ &&
+                         border.r == drawn_border_.r && border.g == drawn_border_.g &&
+                         border.b == drawn_border_.b;
+    if (partial) {
+        const std::size_t row_bytes = static_cast<std::size_t>(img.width) * 3;
+        auto row_same = [&](int y) {
+            const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+            return std::memcmp(img.rgb.data() + at, drawn_rgb_.data() + at, row_bytes) == 0;
+        };
+        while (first_row < end_row && row_same(first_row)) ++first_row;
+        if (first_row == end_row) return;  // nothing on the screen changed
+        while (row_same(end_row - 1)) --end_row;
+        first_row -= first_row % block_rows;
+        end_row = std::min(img.height, (end_row + block_rows - 1) / block_rows * block_rows);
+    }
+
     if (img.width != screen_w_ || img.height != screen_h_ || !screen_) {
         if (screen_) SDL_DestroyTexture(screen_);
-        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        // 32 bits a pixel, as window surfaces and GPUs keep them: the software renderer then
+        // scales with a plain stretch instead of converting every pixel it scales.
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                     img.width, img.height);
         if (!screen_) return;
         SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
         screen_w_ = img.width;
         screen_h_ = img.height;
     }
-    SDL_UpdateTexture(screen_, nullptr, img.rgb.data(), img.width * 3);
+    const SDL_Rect band{0, first_row, img.width, end_row - first_row};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screen_, &band, &pixels, &pitch) != 0) return;
+    for (int y = first_row; y < end_row; ++y) {
+        const std::uint8_t* from = img.rgb.data() + static_cast<std::size_t>(y) * img.width * 3;
+        auto* to = reinterpret_cast<std::uint32_t*>(
+            static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(y - first_row) * pitch);
+        for (int x = 0; x < img.width; ++x, from += 3)
+            to[x] = std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+    }
+    SDL_UnlockTexture(screen_);
 
-    const Layout l = current_layout();
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const Rgb6 border = m_.vga.dac()[m_.vga.border()];
-    SDL_SetRenderDrawColor(renderer_, dac_to_8bit(border.r), dac_to_8bit(border.g),
-                           dac_to_8bit(border.b), 255);
-    const SDL_Rect overscan{l.overscan.x, l.overscan.y, l.overscan.w, l.overscan.h};
-    SDL_RenderFillRect(renderer_, &overscan);
     const SDL_Rect picture{l.picture.x, l.picture.y, l.picture.w, l.picture.h};
+    if (!partial) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_, dac_to_8bit(border.r), dac_to_8bit(border.g),
+                               dac_to_8bit(border.b), 255);
+        const SDL_Rect overscan{l.overscan.x, l.overscan.y, l.overscan.w, l.overscan.h};
+        SDL_RenderFillRect(renderer_, &overscan);
+    }
 
-    const int pw = l.source_width * l.prescale_x, ph = l.source_height * l.prescale_y;
-    const bool exact = pw == l.picture.w && ph == l.picture.h;
-    if ((opt_.smooth || filling()) && targets_ && !exact) {
+    if (prescaling) {
         if (!prescaled_ || prescaled_w_ != pw || prescaled_h_ != ph) {
             if (prescaled_) SDL_DestroyTexture(prescaled_);
             prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
@@ -617,17 +672,41 @@ void SdlWindow::present()
         } else {
             SDL_RenderCopy(renderer_, screen_, nullptr, &picture);
         }
+    } else if (software_renderer_) {
+        const int block_height = block_rows * l.picture.h / img.height;
+        for (int y = first_row; y < end_row; y += block_rows) {
+            const SDL_Rect from{0, y, img.width, block_rows};
+            const SDL_Rect to{l.picture.x, l.picture.y + y / block_rows * block_height, l.picture.w,
+                              block_height};
+            SDL_RenderCopy(renderer_, screen_, &from, &to);
+        }
     } else {
         SDL_RenderCopy(renderer_, screen_, nullptr, &picture);
     }
-    SDL_RenderPresent(renderer_);
+    if (partial) {
+        // Only the redrawn band goes to the display (the software renderer's present would
+        // send the whole window, megabytes at a time, and hold up the X server meanwhile).
+        const int block_height = block_rows * l.picture.h / img.height;
+        const SDL_Rect sent{l.picture.x, l.picture.y + first_row / block_rows * block_height,
+                            l.picture.w, (end_row - first_row) / block_rows * block_height};
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
+    if (software_renderer_ && !prescaling) {
+        drawn_rgb_ = img.rgb;
+        drawn_picture_ = l.picture;
+        drawn_overscan_ = l.overscan;
+        drawn_border_ = border;
+    }
 }
 
 void SdlWindow::toggle_fullscreen()
 {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    shown_.invalidate();
+    invalidate();
 }
 
 void SdlWindow::take_screenshot()

@@ -415,6 +415,47 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
     }
 }
 
+// Where the window redraws only the rows that changed (SDL's software renderer, as on
+// Xvfb), the pointer moved all over the picture leaves no trace: what the window shows
+// then is what a whole redraw (after the window was unmapped and mapped again) shows.
+TEST(WindowXvfb, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
+{
+    REQUIRE_X_TOOLS();
+    if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScratchDir dir;
+    const pid_t child =
+        start_windowed_program(dir.path(), server.display(), "--source=none", {"--scale=3"});
+    const ChildGuard guard{child};
+    WindowSession x(server.display());
+    const std::string window = x.xdotool("search --sync --onlyvisible --name FRAMEGET");
+    ASSERT_FALSE(window.empty()) << read_file(dir / "stderr.txt");
+    std::this_thread::sleep_for(800ms);
+    for (int step = 0; step < 40; ++step) {
+        const int wx = 40 + (step * 97) % 920, wy = 30 + (step * 61) % 700;
+        x.xdotool("mousemove --window " + window + " " + std::to_string(wx) + " " +
+                  std::to_string(wy));
+        std::this_thread::sleep_for(20ms);
+    }
+    x.xdotool("mousemove --window " + window + " 500 400");
+    std::this_thread::sleep_for(300ms);
+    const Shot redrawn_in_rows = window_on_screen(x, window, dir / "rows.png");
+    x.xdotool("windowunmap --sync " + window);
+    x.xdotool("windowmap --sync " + window);
+    x.xdotool("mousemove --window " + window + " 500 400");
+    std::this_thread::sleep_for(300ms);
+    const Shot redrawn_whole = window_on_screen(x, window, dir / "whole.png");
+    ASSERT_EQ(redrawn_in_rows.width, 1008);
+    EXPECT_EQ(whole_diff(redrawn_in_rows, redrawn_whole), 0);
+    // The pointer is on the picture in both: the window shows the menu, not a blank.
+    EXPECT_GT(std::count_if(redrawn_whole.rgb.begin(), redrawn_whole.rgb.end(),
+                            [](std::uint8_t v) { return v != 0; }),
+              100'000);
+    ::kill(child, SIGINT);
+    EXPECT_EQ(wait_exit(child, 10s), 0);
+}
+
 // After a quit in the window the closing screen stays on the terminal; -q leaves it off.
 TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
 {
