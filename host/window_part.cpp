@@ -28,6 +28,11 @@ const WindowPartEntry* load_part(std::string* why)
     std::error_code ec;
     const fs::path& path =
         !fs::exists(installed, ec) && fs::exists(build_tree, ec) ? build_tree : installed;
+    // Anything but a regular file (a FIFO would block the loader for ever) is refused.
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        *why = "the window part cannot be loaded: " + path.string() + " is not a regular file";
+        return nullptr;
+    }
     // Kept loaded for the rest of the run: the window's code and SDL's threads live there.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -622,23 +623,35 @@ TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
 
 TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
 {
-    ScratchDir dir;
-    fs::create_directories(dir / "bin");
-    fs::copy_file(FRAMEGET_BINARY, dir / "bin/frameget");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("DISPLAY", ":0", 1);
-        if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
-            ::_exit(120);
-        const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
-        ::execl("bin/frameget", "frameget", "--source=none", data.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+    // The part missing, or something that is not a file where it should be (a FIFO would
+    // block the loader for ever).
+    const std::vector<std::string> cases = {"missing", "a FIFO", "a folder"};
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c);
+        ScratchDir dir;
+        fs::create_directories(dir / "bin");
+        fs::copy_file(FRAMEGET_BINARY, dir / "bin/frameget");
+        const fs::path part = dir / "bin/frameget-window.so";
+        if (c == "a FIFO") {
+            ASSERT_EQ(::mkfifo(part.c_str(), 0644), 0);
+        } else if (c == "a folder") {
+            fs::create_directory(part);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("DISPLAY", ":0", 1);
+            if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
+                ::_exit(120);
+            const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
+            ::execl("bin/frameget", "frameget", "--source=none", data.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const int status = wait_exit(pid, 10s);
+        const std::string err = read_file(dir / "stderr.txt");
+        EXPECT_EQ(status, 69) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("the window part cannot be loaded"), std::string::npos) << err;
+        EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     }
-    const int status = wait_exit(pid, 10s);
-    const std::string err = read_file(dir / "stderr.txt");
-    EXPECT_EQ(status, 69) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("the window part cannot be loaded"), std::string::npos) << err;
-    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
