@@ -70,20 +70,20 @@ std::string source_form_error(const std::string& source)
     return "";
 }
 
-ResolvedSource resolve_source(const std::string& spec)
+ResolvedSource resolve_source(const std::string& asked)
 {
     for (const char* known : {"image:", "y4m:", "video:"})
-        if (spec.rfind(known, 0) == 0) return {spec, ""};
-    if (spec == "pattern" || spec == "none" || spec == "auto") return {spec, ""};
-    if (spec == "-") return {"y4m:-", "y4m:- (a YUV4MPEG2 stream on standard input)"};
+        if (asked.rfind(known, 0) == 0) return {asked, ""};
+    if (asked == "pattern" || asked == "none" || asked == "auto") return {asked, ""};
+    if (asked == "-") return {"y4m:-", "y4m:- (a YUV4MPEG2 stream on standard input)"};
     auto taken = [&](const std::string& prefix) {
-        return ResolvedSource{prefix + spec, prefix + spec};
+        return ResolvedSource{prefix + asked, prefix + asked};
     };
-    if (spec.find("://") != std::string::npos) return taken("video:");
+    if (asked.find("://") != std::string::npos) return taken("video:");
     struct stat st {};
-    if (::stat(spec.c_str(), &st) != 0) {
+    if (::stat(asked.c_str(), &st) != 0) {
         const int e = errno;
-        if (spec.rfind("/dev/video", 0) == 0)
+        if (asked.rfind("/dev/video", 0) == 0)
             throw CameraError("no such capture device (frameget --list-sources shows them)");
         if (e == ENOENT)
             throw UnknownSourceError(std::string("no file, device or URL of that name (sources: ") +
@@ -94,7 +94,7 @@ ResolvedSource resolve_source(const std::string& spec)
     // A FIFO is a stream someone writes; reading its first bytes here would wait for them.
     if (S_ISFIFO(st.st_mode)) return taken("y4m:");
     if (S_ISDIR(st.st_mode)) throw CameraError("a folder, not a picture or a video");
-    return taken(prefix_by_content(spec));
+    return taken(prefix_by_content(asked));
 }
 
 std::unique_ptr<Camera> open_camera(const std::string& source)

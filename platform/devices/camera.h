@@ -58,16 +58,16 @@ std::string source_form_error(const std::string& source);
 // camera it took and why it passed over a device.
 std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices);
 
-// The source a user's spec stands for: a known form (and "auto") as it is; a bare SOURCE by
-// what it is (a capture device or a video file video:, a picture image:, a YUV4MPEG2 file
-// or a FIFO y4m:, "-" y4m:-, a URL video:). `chosen` says what was taken, for the terminal,
-// when the spec did not say it. Throws UnknownSourceError
-// when a bare SOURCE names nothing that exists, CameraError when it cannot be looked at.
+// The source the user asked for: a known form (and "auto") as it is; a bare SOURCE by what
+// it is (a capture device or a video file video:, a picture image:, a YUV4MPEG2 file or a
+// FIFO y4m:, "-" y4m:-, a URL video:). `chosen` says what was taken, for the terminal, when
+// the user did not name the form. Throws UnknownSourceError when a bare SOURCE names
+// nothing that exists, CameraError when it cannot be looked at.
 struct ResolvedSource {
     std::string source;
     std::string chosen;
 };
-ResolvedSource resolve_source(const std::string& spec);
+ResolvedSource resolve_source(const std::string& asked);
 
 // One line on the terminal from a camera at run time ("frameget: " before it): a notice
 // always, an info line (which camera was taken) unless info lines are off (-q).
