@@ -26,7 +26,6 @@ constexpr double long_sleep_slice_ms = 50.0;
 constexpr double busy_yield_ms = 8.0;
 constexpr double audio_interval_ms = 2.0;
 constexpr double frame_ms = 1000.0 / 60;
-constexpr double shortest_click_ms = 50.0;  // as the window: a quick tap is still seen
 constexpr unsigned other_calls_per_clock_read = 16;
 // The timer's pacing wakes a little before a delay ends and spins the rest; a browser's
 // timers can fire a few milliseconds late, so a shorter sleep is only a yield.
@@ -34,15 +33,11 @@ constexpr double pace_margin_ms = 4.0;
 // Sleeps while a tone plays are cut this short, so its samples go out in time.
 constexpr double audio_slice_ms = 8.0;
 
-int button_index(std::uint16_t bit)
-{
-    return bit == 1 ? 0 : bit == 2 ? 1 : 2;
-}
-
 }  // namespace
 
 WebFrontend::WebFrontend(Machine& machine, std::function<void(int)> turn_filter)
-    : m_(machine), turn_filter_(std::move(turn_filter)), audio_(machine), keys_(machine.keyboard)
+    : m_(machine), turn_filter_(std::move(turn_filter)), audio_(machine), keys_(machine.keyboard),
+      clicks_(machine.mouse)
 {
     std::vector<char> names(4096);
     fg_key_names(names.data(), static_cast<int>(names.size()));
@@ -127,13 +122,7 @@ void WebFrontend::pump(double now)
         for (int i = 0; i < n; ++i) handle(events + i * 4, now);
         if (n < 64) break;
     }
-    for (int i = 0; i < 3; ++i) {
-        const auto bit = static_cast<std::uint16_t>(1 << i);
-        if ((release_pending_ & bit) && now - pressed_at_[i] >= shortest_click_ms) {
-            m_.mouse.release(bit);
-            release_pending_ &= static_cast<std::uint16_t>(~bit);
-        }
-    }
+    clicks_.release_due(now);
     keys_.tick(mods_, num_lock_, now);
     last_pump_ = now;
 }
@@ -174,34 +163,18 @@ void WebFrontend::handle(const std::int32_t* e, double now)
     case page_event::button_up:
         last_input_ = now;
         if (e[2] != m_.mouse.x() || e[3] != m_.mouse.y()) m_.mouse.move_to(e[2], e[3]);
-        button(static_cast<std::uint16_t>(e[1]), e[0] == page_event::button_down, now);
+        clicks_.button(static_cast<std::uint16_t>(e[1]), e[0] == page_event::button_down, now);
         break;
     case page_event::filter:
         if (turn_filter_) turn_filter_(e[1]);
         break;
     case page_event::blur:
-        m_.mouse.set_buttons(0);
-        release_pending_ = 0;
+        clicks_.release_all();
         keys_.release_all();
         mods_ = Modifiers{};
         break;
     default:
         break;
-    }
-}
-
-void WebFrontend::button(std::uint16_t bit, bool down, double now)
-{
-    if (bit != 1 && bit != 2 && bit != 4) return;
-    const int i = button_index(bit);
-    if (down) {
-        m_.mouse.press(bit);
-        pressed_at_[i] = now;
-        release_pending_ &= static_cast<std::uint16_t>(~bit);
-    } else if (now - pressed_at_[i] < shortest_click_ms) {
-        release_pending_ |= bit;
-    } else {
-        m_.mouse.release(bit);
     }
 }
 

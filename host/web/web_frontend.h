@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/click_hold.h"
 #include "host/render/shown_screen.h"
 #include "host/web/web_audio.h"
 #include "host/window/typematic.h"
@@ -35,7 +36,6 @@ private:
     double now_ms() const;
     void pump(double now);
     void handle(const std::int32_t* e, double now);
-    void button(std::uint16_t bit, bool down, double now);
     void maybe_present(double now);
     void wait(double ms);
 
@@ -43,6 +43,7 @@ private:
     std::function<void(int)> turn_filter_;
     WebAudio audio_;
     KeyboardFeeder keys_;
+    ClickHold clicks_;
     std::vector<const PcKey*> key_table_;  // the page's key indices
     std::vector<PcKey> held_keys_;         // each index as the layout typed it
     Modifiers mods_;
@@ -56,7 +57,4 @@ private:
 
     ShownScreen shown_;  // what the last present showed
     std::vector<std::uint8_t> rgba_;
-
-    double pressed_at_[3] = {0, 0, 0};
-    std::uint16_t release_pending_ = 0;
 };

@@ -27,6 +27,7 @@
 #include <numeric>
 #include <vector>
 
+#include "host/click_hold.h"
 #include "host/png_writer.h"
 #include "host/render/layout.h"
 #include "host/render/screen_image.h"
@@ -48,10 +49,6 @@ constexpr double idle_after_ms = 20.0;          // no host input for this long: 
 // The longest an idle poll waits; it wakes sooner for a host event, the next BIOS tick, a
 // blink of the text mode, a click's delayed release or a typematic repeat.
 constexpr double longest_idle_wait_ms = 50.0;
-// A button stays down at least this long, so that a click faster than the program's polls
-// (a tap on a touchpad, a synthetic click) is still seen, as a scripted click is.
-// Changed on purpose: a PC mouse driver reported the state only, and such clicks were lost.
-constexpr double shortest_click_ms = 50.0;
 constexpr unsigned other_calls_per_clock_read = 16;
 // Silences shorter than this after a speaker change belong to the sound that plays.
 constexpr double sound_gap_ms = 5.0;
@@ -109,7 +106,8 @@ class SdlWindow final : public WindowFrontend {
 public:
     SdlWindow(Machine& machine, const WindowOptions& options)
         : m_(machine), opt_(options), audio_(machine.speaker, machine.clock()),
-          keys_(machine.keyboard), start_(std::chrono::steady_clock::now()), filter_(options.filter)
+          keys_(machine.keyboard), clicks_(machine.mouse), start_(std::chrono::steady_clock::now()),
+          filter_(options.filter)
     {
     }
     ~SdlWindow() override { close(); }
@@ -143,7 +141,6 @@ private:
     void handle(const SDL_Event& e, double now);
     void handle_key(const SDL_KeyboardEvent& e, bool down, double now);
     void move_pointer(int window_x, int window_y);
-    void button(std::uint16_t bit, bool down, double now);
     void maybe_present(double now);
     void present();
     // The window's contents are lost or moved: the next present draws all of it.
@@ -164,6 +161,7 @@ private:
     WindowOptions opt_;
     AudioOutput audio_;
     KeyboardFeeder keys_;
+    ClickHold clicks_;
     std::chrono::steady_clock::time_point start_;
 
     SDL_Window* window_ = nullptr;
@@ -204,9 +202,6 @@ private:
     void resolve_pending();
     PendingKey pending_;
     std::vector<PcKey> held_keys_ = std::vector<PcKey>(SDL_NUM_SCANCODES);
-
-    double pressed_at_[3] = {0, 0, 0};  // left, right, middle
-    std::uint16_t release_pending_ = 0;
 
     bool closing_ = false;
     bool host_cursor_hidden_ = false;
@@ -343,9 +338,7 @@ int SdlWindow::idle_wait_ms(double now) const
     wait = std::min(wait, ms_from_clocks(65'536 - clock % 65'536));  // the next BIOS tick
     if (m_.vga.mode() != 0x13)
         wait = std::min(wait, ms_from_clocks(next_blink_change(clock) - clock));
-    for (int i = 0; i < 3; ++i)
-        if (release_pending_ & (1 << i))
-            wait = std::min(wait, pressed_at_[i] + shortest_click_ms - now);
+    wait = std::min(wait, clicks_.next_release_ms(now + wait) - now);
     if (keys_.repeating()) wait = std::min(wait, keys_.next_repeat_ms() - now);
     return std::clamp(static_cast<int>(std::ceil(wait)), 1, static_cast<int>(longest_idle_wait_ms));
 }
@@ -391,13 +384,7 @@ void SdlWindow::pump(double now)
 
 void SdlWindow::service_timers(double now)
 {
-    for (int i = 0; i < 3; ++i) {
-        const std::uint16_t bit = static_cast<std::uint16_t>(1 << i);
-        if ((release_pending_ & bit) && now - pressed_at_[i] >= shortest_click_ms) {
-            m_.mouse.release(bit);
-            release_pending_ &= static_cast<std::uint16_t>(~bit);
-        }
-    }
+    clicks_.release_due(now);
     const SDL_Keymod mod = SDL_GetModState();
     keys_.tick(Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0},
                (mod & KMOD_NUM) != 0, now);
@@ -415,8 +402,7 @@ void SdlWindow::handle(const SDL_Event& e, double now)
             closing_ = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            m_.mouse.set_buttons(0);
-            release_pending_ = 0;
+            clicks_.release_all();
             keys_.release_all();
             break;
         case SDL_WINDOWEVENT_LEAVE:
@@ -439,7 +425,7 @@ void SdlWindow::handle(const SDL_Event& e, double now)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         move_pointer(e.button.x, e.button.y);
-        button(button_bit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, now);
+        clicks_.button(button_bit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, now);
         last_input_ = now;
         break;
     case SDL_KEYDOWN:
@@ -534,21 +520,6 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
         pending_ = p;
     else
         press_typed(p, 0);
-}
-
-void SdlWindow::button(std::uint16_t bit, bool down, double now)
-{
-    if (!bit) return;
-    const int i = bit == 1 ? 0 : bit == 2 ? 1 : 2;
-    if (down) {
-        m_.mouse.press(bit);
-        pressed_at_[i] = now;
-        release_pending_ &= static_cast<std::uint16_t>(~bit);
-    } else if (now - pressed_at_[i] < shortest_click_ms) {
-        release_pending_ |= bit;
-    } else {
-        m_.mouse.release(bit);
-    }
 }
 
 Layout SdlWindow::current_layout() const
