@@ -34,7 +34,7 @@
 namespace {
 
 // How long the window stays on the program's last screen, unless a key or a click ends it.
-constexpr double last_screen_ms = 2000;
+[[maybe_unused]] constexpr double last_screen_ms = 2000;
 
 // A headless run starts at 09:00 so that it is the same every time; a window starts at the
 // time of day, as a PC's BIOS count does.
@@ -270,7 +270,7 @@ int run_frameget(const Options& o, const char* argv0)
 #endif
 
     int status = 0;
-    bool program_ended = false;
+    [[maybe_unused]] bool program_ended = false;  // read only where there is a window
     try {
         start_up();
     } catch (const ProgramExit& e) {
