@@ -334,6 +334,36 @@ KeyLatency time_keys(const std::string& display, int keys, int min_gap_ms, int m
     report_latency(out_fd, r, keys);
 }
 
+// Runs child(fd) in a forked process, which writes `count` doubles to fd and ends. False
+// when they did not all come.
+bool doubles_from_child(const std::function<void(int)>& child, double* out, std::size_t count)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        child(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    const auto want = static_cast<ssize_t>(count * sizeof(double));
+    const bool ok = pid > 0 && ::read(fds[0], out, static_cast<std::size_t>(want)) == want;
+    ::close(fds[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return ok;
+}
+
+// Without Xvfb a window case is skipped, saying so.
+bool skipped_without_xvfb(benchmark::State& state)
+{
+    if (on_path("Xvfb")) return false;
+    state.SkipWithError("Xvfb is missing");
+    for (auto _ : state) {
+    }
+    return true;
+}
+
 void BM_WindowInputLatency(benchmark::State& state)
 {
     // Keys a tenth of a second apart, or more than a second apart, when the front-end has
@@ -341,28 +371,17 @@ void BM_WindowInputLatency(benchmark::State& state)
     const bool long_gaps = state.range(0) == 1;
     const bool floor = state.range(1) == 1;
     const int keys = long_gaps ? 8 : 200;
-    if (!on_path("Xvfb")) {
-        state.SkipWithError("Xvfb is missing");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (skipped_without_xvfb(state)) return;
     const Xvfb server;
     const std::string& display = server.display();
     double result[2] = {-1, -1};
     for (auto _ : state) {
-        int fds[2];
-        if (display.empty() || ::pipe(fds) != 0) break;
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const auto child = [&](int fd) {
             const int min_gap_ms = long_gaps ? 1100 : 60, max_gap_ms = long_gaps ? 1400 : 160;
-            if (floor) sdl_floor_child(display, fds[1], keys, min_gap_ms, max_gap_ms);
-            latency_child(display, fds[1], keys, min_gap_ms, max_gap_ms);
-        }
-        ::close(fds[1]);
-        if (::read(fds[0], result, sizeof result) != sizeof result) result[0] = -1;
-        ::close(fds[0]);
-        ::waitpid(child, nullptr, 0);
+            if (floor) sdl_floor_child(display, fd, keys, min_gap_ms, max_gap_ms);
+            latency_child(display, fd, keys, min_gap_ms, max_gap_ms);
+        };
+        if (display.empty() || !doubles_from_child(child, result, 2)) result[0] = -1;
     }
     if (result[0] < 0) {
         state.SkipWithError("the window did not come up");
@@ -440,27 +459,16 @@ private:
 
 void BM_WindowStartUp(benchmark::State& state)
 {
-    if (!on_path("Xvfb")) {
-        state.SkipWithError("Xvfb is missing");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (skipped_without_xvfb(state)) return;
     const Xvfb server;
     const std::string& display = server.display();
     double sum = 0, worst = 0;
     int runs = 0;
     for (auto _ : state) {
-        int fds[2];
-        if (display.empty() || ::pipe(fds) != 0) break;
-        const pid_t child = ::fork();
-        if (child == 0) startup_child(display, fds[1]);
-        ::close(fds[1]);
         double ms = -1;
-        if (::read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
-        ::close(fds[0]);
-        ::waitpid(child, nullptr, 0);
-        if (ms < 0) break;
+        if (display.empty() ||
+            !doubles_from_child([&](int fd) { startup_child(display, fd); }, &ms, 1))
+            break;
         sum += ms;
         worst = std::max(worst, ms);
         ++runs;
