@@ -583,22 +583,34 @@ TEST(WindowXvfb, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
     }
 }
 
-TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
+namespace {
+
+// The binary asked for a window (no --headless), in dir, with the environment set_up gives
+// it; its messages go to dir/stderr.txt. Its exit status, or -1 when it ran on.
+int try_window(const fs::path& dir, const std::string& binary, void (*set_up)())
 {
-    ScratchDir dir;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("SDL_VIDEODRIVER");
-        if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
-            ::_exit(120);
+        set_up();
+        if (::chdir(dir.c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr)) ::_exit(120);
         const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
-        ::execl(FRAMEGET_BINARY, FRAMEGET_BINARY, "--source=none", data.c_str(),
+        ::execl(binary.c_str(), "frameget", "--source=none", data.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const int status = wait_exit(pid, 10s);
+    return wait_exit(pid, 10s);
+}
+
+}  // namespace
+
+TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
+{
+    ScratchDir dir;
+    const int status = try_window(dir.path(), FRAMEGET_BINARY, [] {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+    });
     const std::string err = read_file(dir / "stderr.txt");
     EXPECT_NE(status, 0);
     EXPECT_NE(status, -1) << "it opened an invisible window and ran";
@@ -637,17 +649,8 @@ TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
         } else if (c == "a folder") {
             fs::create_directory(part);
         }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("DISPLAY", ":0", 1);
-            if (::chdir(dir.path().c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
-                ::_exit(120);
-            const std::string data = std::string("--data-dir=") + FRAMEGET_DATA_DIR;
-            ::execl("bin/frameget", "frameget", "--source=none", data.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const int status = wait_exit(pid, 10s);
+        const int status = try_window(dir.path(), (dir / "bin/frameget").string(),
+                                      [] { ::setenv("DISPLAY", ":0", 1); });
         const std::string err = read_file(dir / "stderr.txt");
         EXPECT_EQ(status, 69) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
