@@ -3,22 +3,19 @@
 // opening the page to the menu, the page's CPU while idle in the menu (the browser's own
 // task time), and the click tone as the audio worklet played it. Figures are reported,
 // never judged; what is checked is only that each could be measured.
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { clickAt, launch, openPage, waitForScreen } from './support/browser.mjs';
-import { writeKnownPicture } from './support/known_picture.mjs';
+import { clickAt, openPage, waitForScreen } from './support/browser.mjs';
 import { pngImage, runNative } from './support/pictures.mjs';
 import { paths } from './support/paths.mjs';
-import { serveSite } from './support/site_server.mjs';
+import { knownCameraSession } from './support/session.mjs';
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'frameget-figures-'));
-const known = writeKnownPicture(work);
+const session = knownCameraSession('frameget-figures-');
+const { work, known } = session;
 const figures = [];
-let server, browser;
 
 // The length of the first sound in samples of full scale `full`: from its first sample above
 // 2% to the last one before 5 ms of quiet.
@@ -38,14 +35,7 @@ function report(name, value) {
     console.log(`# figure: ${name}: ${value}`);
 }
 
-before(async () => {
-    server = await serveSite(paths().site);
-    browser = await launch(known.y4m);
-});
-after(async () => {
-    await browser?.close();
-    server?.close();
-    fs.rmSync(work, { recursive: true, force: true });
+after(() => {
     const out = path.join(path.dirname(paths().site), 'web-figures.txt');
     fs.writeFileSync(out, figures.join('\n') + '\n');
 });
@@ -68,7 +58,7 @@ test('time to the menu, idle CPU in the menu, the click tone as played', async (
     runNative(work, 'wait 1s\nscreenshot menu.png\nclick left 24 56\nwait 500ms\nkey esc\nwait 1s\n',
         ['--record-audio', 'sound.wav']);
     const menu = pngImage(path.join(work, 'menu.png'));
-    const { page, context } = await openPage(browser, server.url);
+    const { page, context } = await openPage(session.browser, session.url);
     const shown = await waitForScreen(page, (i) => i.width === menu.width && i.rgb.equals(menu.rgb), 20_000);
     assert.ok(shown, 'the menu never showed');
     const t = await page.evaluate(() => [Module.fg.firstFrameMs, Module.fg.menuReadyMs].map(Math.round));

@@ -2,31 +2,17 @@
 // the save of a capture, colour mode, the help screen and the quit, each compared with what
 // the native headless runner makes of the same input; then the page's figures (time to the
 // menu, idle CPU, the click tone as played), which are printed, never judged.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { canvasImage, clickAt, launch, moveTo, openPage, screenPoint, waitForScreen } from './support/browser.mjs';
-import { writeKnownPicture } from './support/known_picture.mjs';
+import { canvasImage, clickAt, moveTo, openPage, screenPoint, waitForScreen } from './support/browser.mjs';
 import { captureAndSave, captureAndSaveScript, downloadOf } from './support/flows.mjs';
 import { pngImage, runNative } from './support/pictures.mjs';
-import { paths } from './support/paths.mjs';
-import { serveSite } from './support/site_server.mjs';
+import { knownCameraSession } from './support/session.mjs';
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'frameget-page-'));
-const known = writeKnownPicture(work);
-let server, browser;
-
-before(async () => {
-    server = await serveSite(paths().site);
-    browser = await launch(known.y4m);
-});
-after(async () => {
-    await browser?.close();
-    server?.close();
-    fs.rmSync(work, { recursive: true, force: true });
-});
+const session = knownCameraSession('frameget-page-');
+const { work, known } = session;
 
 function freshDir(name) {
     const dir = fs.mkdtempSync(path.join(work, `${name}-`));
@@ -48,7 +34,7 @@ describe('the page with a fake webcam', () => {
         const dir = freshDir('menu');
         runNative(dir, 'wait 1s\nmove 300 190\nwait 200ms\nscreenshot menu.png\nkey esc\nwait 1s\n');
         const want = pngImage(path.join(dir, 'menu.png'));
-        const { page, context, errors } = await openPage(browser, server.url);
+        const { page, context, errors } = await openPage(session.browser, session.url);
         await moveTo(page, 300, 190);
         const got = await waitForScreen(page, (image) => same(image, want));
         const last = got ?? (await canvasImage(page));
@@ -62,7 +48,7 @@ describe('the page with a fake webcam', () => {
     test('Space, a capture, Esc, Save, a name and Enter download NAME.PCX of the webcam picture', async () => {
         const dir = freshDir('save');
         runNative(dir, captureAndSaveScript('sunset'), ['-s', `image:${known.pgm}`]);
-        const { page, context, errors } = await openPage(browser, server.url);
+        const { page, context, errors } = await openPage(session.browser, session.url);
         await page.waitForFunction(() => Module.fg.camera.source === 1);
         const saved = await captureAndSave(page, 'sunset');
         assert.equal(saved.name, 'SUNSET.PCX');
@@ -82,7 +68,7 @@ describe('the page with a fake webcam', () => {
             'filter red\nkey space\nwait 1s\nfilter green\nkey space\nwait 1s\nfilter blue\nkey space\nwait 1s\n' +
             'key esc\nwait 1s\nclick left 183 56\nwait 300ms\ntype colour\nkey enter\nwait 1s\nkey esc\nwait 1s\n',
         ['-s', `image:${known.pgm}`]);
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await page.waitForFunction(() => Module.fg.camera.source === 1);
         await clickAt(page, 24, 93);
         await page.waitForTimeout(300);
@@ -115,7 +101,7 @@ describe('the page with a fake webcam', () => {
             'screenshot h1.png\nwait 57ms\nscreenshot h2.png\nwait 57ms\nscreenshot h3.png\nkey x\n' +
             'wait 500ms\nkey esc\nwait 1s\n');
         const phases = [0, 1, 2, 3].map((i) => pngImage(path.join(dir, `h${i}.png`)));
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await clickAt(page, 24, 181);
         const got = await waitForScreen(page, (image) => phases.some((p) => same(image, p)));
         const last = got ?? (await canvasImage(page));
@@ -127,7 +113,7 @@ describe('the page with a fake webcam', () => {
     });
 
     test('Esc in the menu quits: the closing screen stays and the page says how it ended', async () => {
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await page.waitForTimeout(300);
         await page.keyboard.press('Escape');
         await page.waitForFunction(() => Module.fg.ended !== null, null, { timeout: 10_000 });
@@ -143,9 +129,9 @@ describe('the page with a fake webcam', () => {
         runNative(dir, 'wait 500ms\nclick left 24 109\nwait 300ms\nkey space\nwait 1s\n' +
             'click right 200 100\nwait 800ms\nscreenshot menu.png\nkey esc\nwait 1s\n');
         const want = pngImage(path.join(dir, 'menu.png'));
-        const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 800 } });
+        const context = await session.browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 800 } });
         const page = await context.newPage();
-        await page.goto(server.url);
+        await page.goto(session.url);
         await page.waitForFunction(() => window.Module?.fg?.frames > 0);
         await page.waitForTimeout(500);
         const [x, y] = await screenPoint(page, 24, 109);
@@ -169,7 +155,7 @@ describe('the page with a fake webcam', () => {
     test('keys type what the layout types: A and Z at the AZERTY places of Q and W', async () => {
         const dir = freshDir('layout');
         runNative(dir, captureAndSaveScript('az'), ['-s', `image:${known.pgm}`]);
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await page.waitForFunction(() => Module.fg.camera.source === 1);
         const cdp = await context.newCDPSession(page);
         const azerty = async () => {
@@ -187,7 +173,7 @@ describe('the page with a fake webcam', () => {
     });
 
     test('the Screenshot button downloads the canvas as a PNG', async () => {
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await moveTo(page, 100, 100);
         await page.waitForTimeout(500);
         const shown = await canvasImage(page);
@@ -200,7 +186,7 @@ describe('the page with a fake webcam', () => {
     });
 
     test('a save that fails offers nothing; the next one that works is offered', async () => {
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await page.waitForFunction(() => Module.fg.camera.source === 1);
         // The in-memory DOS folder made read-only: creating the picture fails as on a full disk.
         await page.evaluate(() => Module.FS.chmod('/dos', 0o555));
@@ -229,7 +215,7 @@ describe('the page with a fake webcam', () => {
     });
 
     test('the Mute and Fullscreen buttons', async () => {
-        const { page, context } = await openPage(browser, server.url);
+        const { page, context } = await openPage(session.browser, session.url);
         await page.keyboard.press('x');  // a key starts the sound
         await page.waitForFunction(() => Module.fg.sound.gain !== null);
         await page.click('#mute');

@@ -1,35 +1,22 @@
 // tests/web/sequence.test.mjs — in sequence mode every capture is offered at once under its
 // sequence name, each the picture the native runner makes of the same webcam picture.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { clickAt, launch, openPage } from './support/browser.mjs';
+import { clickAt, openPage } from './support/browser.mjs';
 import { downloadOf } from './support/flows.mjs';
-import { writeKnownPicture } from './support/known_picture.mjs';
 import { runNative } from './support/pictures.mjs';
-import { paths } from './support/paths.mjs';
-import { serveSite } from './support/site_server.mjs';
+import { knownCameraSession } from './support/session.mjs';
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'frameget-sequence-'));
-const known = writeKnownPicture(work);
-let server, browser;
-before(async () => {
-    server = await serveSite(paths().site);
-    browser = await launch(known.y4m);
-});
-after(async () => {
-    await browser?.close();
-    server?.close();
-    fs.rmSync(work, { recursive: true, force: true });
-});
+const session = knownCameraSession('frameget-sequence-');
+const { work, known } = session;
 
 test('a sequence of two downloads CAT000.PCX and CAT001.PCX as the captures are taken', async () => {
     runNative(work, 'wait 300ms\nclick left 24 72\nwait 200ms\nkey space\nwait 500ms\ntype cat\n' +
         'key enter\nwait 1s\nkey space\nwait 600ms\nkey space\nwait 600ms\nkey esc\nwait 1s\nkey esc\nwait 1s\n',
     ['-s', `image:${known.pgm}`]);
-    const { page, context } = await openPage(browser, server.url);
+    const { page, context } = await openPage(session.browser, session.url);
     await page.waitForFunction(() => Module.fg.camera.source === 1);
     await clickAt(page, 24, 72);
     await page.waitForTimeout(300);
