@@ -20,6 +20,7 @@
 #include "platform/devices/camera.h"
 #include "platform/devices/camera_sources.h"
 #include "platform/machine/clock.h"
+#include "support/bmp_file.h"
 
 namespace {
 
@@ -328,22 +329,8 @@ TEST_F(CameraFiles, PngThroughEachFilter)
 TEST_F(CameraFiles, BmpRowsBottomUpInBlueGreenRed)
 {
     // A 2 x 2, 24-bit BMP written by hand: rows bottom-up, padded to 4 bytes, BGR.
-    auto le = [](Bytes& b, std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    Bytes b{'B', 'M'};
-    le(b, 54 + 16, 4);
-    le(b, 0, 4);
-    le(b, 54, 4);
-    le(b, 40, 4);
-    le(b, 2, 4);
-    le(b, 2, 4);
-    le(b, 1, 2);
-    le(b, 24, 2);
-    for (int i = 0; i < 6; ++i) le(b, 0, 4);
     // Bottom row: blue then (10, 20, 30); top row: red then green.
-    const Bytes rows{255, 0, 0, 30, 20, 10, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
-    b.insert(b.end(), rows.begin(), rows.end());
+    const Bytes b = bmp_2x2(2, {255, 0, 0, 30, 20, 10, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0});
     auto cam = open_camera("image:" + write("p.bmp", b));
     const CameraFrame red = grab(*cam, Filter::red);
     const CameraFrame blue = grab(*cam, Filter::blue);

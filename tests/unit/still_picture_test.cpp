@@ -13,6 +13,7 @@
 
 #include "platform/devices/camera.h"
 #include "platform/devices/still_picture.h"
+#include "support/bmp_file.h"
 
 namespace {
 
@@ -93,28 +94,12 @@ Bytes jpeg_claiming(Bytes jpeg, int w, int h)
     return jpeg;
 }
 
-void le(Bytes& b, std::uint32_t v, int n)
-{
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 // A 24-bit BMP of 2 x 2 pixels, rows in file order: (255, 0, 0) (0, 255, 0), then
 // (0, 0, 255) (10, 20, 30); height given as `height` (negative: top-down).
 Bytes bmp(int height, std::size_t keep_rows = 2)
 {
-    Bytes b{'B', 'M'};
-    le(b, 54 + 16, 4);
-    le(b, 0, 4);
-    le(b, 54, 4);
-    le(b, 40, 4);
-    le(b, 2, 4);
-    le(b, static_cast<std::uint32_t>(height), 4);
-    le(b, 1, 2);
-    le(b, 24, 2);
-    for (int i = 0; i < 6; ++i) le(b, 0, 4);
     const Bytes rows{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 30, 20, 10, 0, 0};
-    b.insert(b.end(), rows.begin(), rows.begin() + 8 * keep_rows);
-    return b;
+    return bmp_2x2(height, Bytes(rows.begin(), rows.begin() + 8 * keep_rows));
 }
 
 Bytes first_bytes(Bytes b, std::size_t n)
