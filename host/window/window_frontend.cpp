@@ -561,7 +561,7 @@ void SdlWindow::maybe_present(double now)
 void SdlWindow::present()
 {
     const BlinkPhase blink = blink_phase_at(m_.now());
-    const RgbImage img = render_screen(m_, blink.characters_visible, blink.cursor_visible);
+    RgbImage img = render_screen(m_, blink.characters_visible, blink.cursor_visible);
     shown_.mark_shown(m_, blink);
 
     const Layout l = current_layout();
@@ -573,6 +573,7 @@ void SdlWindow::present()
     // sizes (5 rows to 18 at 200 to 720), so a block redrawn alone looks as it did drawn
     // with the rest.
     const int block_rows = img.height / std::max(1, std::gcd(img.height, std::max(1, l.picture.h)));
+    const int block_height = block_rows * l.picture.h / std::max(1, img.height);
     int first_row = 0, end_row = img.height;
     const bool partial = software_renderer_ && !prescaling && drawn_rgb_.size() == img.rgb.size() &&
                          img.width == screen_w_ && img.height == screen_h_ &&
@@ -644,7 +645,6 @@ void SdlWindow::present()
             SDL_RenderCopy(renderer_, screen_, nullptr, &picture);
         }
     } else if (software_renderer_) {
-        const int block_height = block_rows * l.picture.h / img.height;
         for (int y = first_row; y < end_row; y += block_rows) {
             const SDL_Rect from{0, y, img.width, block_rows};
             const SDL_Rect to{l.picture.x, l.picture.y + y / block_rows * block_height, l.picture.w,
@@ -657,7 +657,6 @@ void SdlWindow::present()
     if (partial) {
         // Only the redrawn band goes to the display (the software renderer's present would
         // send the whole window, megabytes at a time, and hold up the X server meanwhile).
-        const int block_height = block_rows * l.picture.h / img.height;
         const SDL_Rect sent{l.picture.x, l.picture.y + first_row / block_rows * block_height,
                             l.picture.w, (end_row - first_row) / block_rows * block_height};
         SDL_RenderFlush(renderer_);
@@ -666,7 +665,7 @@ void SdlWindow::present()
         SDL_RenderPresent(renderer_);
     }
     if (software_renderer_ && !prescaling) {
-        drawn_rgb_ = img.rgb;
+        drawn_rgb_ = std::move(img.rgb);  // the last use of the picture
         drawn_picture_ = l.picture;
         drawn_overscan_ = l.overscan;
         drawn_border_ = border;
