@@ -16,7 +16,7 @@ constexpr const char* part_file_name = "frameget-window.so";
 
 const WindowPartEntry* loaded_entry = nullptr;
 
-// An installed frameget finds the part under its prefix (bin/../lib/.../frameget); one in
+// An installed frameget finds the window part under its prefix (bin/../lib/.../frameget); one in
 // the build tree finds it beside itself. Only these two places are tried, never a search
 // path, so that no other library can stand in for it.
 const WindowPartEntry* load_part(std::string* why)

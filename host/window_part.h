@@ -6,7 +6,7 @@
 
 #include "host/window/window_frontend.h"
 
-// What the part offers; the program takes it only from a part of its own version.
+// What the window part offers; the program takes it only from one of its own version.
 struct WindowPartEntry {
     const char* version;
     bool (*available)(std::string* why);
@@ -14,14 +14,14 @@ struct WindowPartEntry {
                                             std::string* error);
 };
 
-// The name of the entry in the part.
+// The name of the entry in the window part.
 constexpr const char* window_part_entry_name = "frameget_window_part";
 
-// Loads the part, then: whether a window can be opened here; if not, *why says why in a
+// Loads the window part, then: whether a window can be opened here; if not, *why says why in a
 // few words (a missing or unloadable part too).
 bool window_available(std::string* why);
 
-// Opens the window through the part window_available loaded; nullptr with *error set when
+// Opens the window through the window part window_available loaded; nullptr with *error set when
 // the window cannot be made.
 std::unique_ptr<WindowFrontend> make_window_frontend(Machine& machine, const WindowOptions& options,
                                                      std::string* error);

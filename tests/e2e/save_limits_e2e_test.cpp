@@ -53,7 +53,8 @@ void expect_old_kept_and_new_partial(const fs::path& dir, const std::function<vo
         << what << ": the old picture is whole (" << kept.size() << " bytes)";
     ASSERT_TRUE(fs::exists(dir / "NEW.TGA")) << what;
     EXPECT_GT(fs::file_size(dir / "NEW.TGA"), 0u) << what;
-    EXPECT_LT(fs::file_size(dir / "NEW.TGA"), tga_bytes) << what << ": a new name keeps the part";
+    EXPECT_LT(fs::file_size(dir / "NEW.TGA"), tga_bytes)
+        << what << ": a new name keeps what was written";
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"NEW.TGA", "OLD.TGA", "script.txt"})) << what;
 }
 

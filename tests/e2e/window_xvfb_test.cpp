@@ -635,7 +635,7 @@ TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
 
 TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
 {
-    // The part missing, or something that is not a file where it should be (a FIFO would
+    // The window part missing, or something that is not a file where it should be (a FIFO would
     // block the loader for ever).
     const std::vector<std::string> cases = {"missing", "a FIFO", "a folder"};
     for (const std::string& c : cases) {
