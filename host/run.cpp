@@ -121,6 +121,7 @@ int run_frameget(const Options& o, const char* argv0)
     // a file being written abandoned and the outputs finished: 128 + n headless; in a window
     // they quit as closing it does.
     install_stop_signals(o.headless ? 128 : 0);
+    catch_file_size_signal();
 
     // A data folder the user names must be there: otherwise the program would only say
     // that a data file is missing, which points at the wrong thing.
@@ -218,6 +219,13 @@ int run_frameget(const Options& o, const char* argv0)
         if (on_save) on_save->picture_saved(picture);
 #endif
     });
+    // A picture that could not be written whole is told, even with -q, and fails the run.
+    bool picture_failed = false;
+    machine.files.set_failed_observer([&](const std::string& name, const std::string& why) {
+        picture_failed = true;
+        std::fprintf(stderr, "frameget: %s not saved: %s\n", printable(name).c_str(),
+                     printable(why).c_str());
+    });
     if (o.verbose) {
         const std::string camera_line = camera ? camera->format() : "no digitiser answers";
         std::fprintf(stderr, "frameget: camera %s: %s\n", printable(source_name).c_str(),
@@ -306,6 +314,7 @@ int run_frameget(const Options& o, const char* argv0)
         std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(),
                    status ? stderr : stdout);
     }
+    if (status == 0 && picture_failed) status = exit_cannot_create;
     // Changed on purpose: a command-line output that could not be written is exit 73.
     if (!o.record_audio.empty()) {
         std::string error;
