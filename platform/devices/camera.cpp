@@ -85,6 +85,10 @@ ResolvedSource resolve_source(const std::string& asked)
         const int e = errno;
         if (asked.rfind("/dev/video", 0) == 0)
             throw CameraError("no such capture device (frameget --list-sources shows them)");
+        // A name with a folder or an extension is a missing file, told as the prefixed
+        // forms tell it; a bare word may be a form mistyped.
+        if (e == ENOENT && asked.find_first_of("/.") != std::string::npos)
+            throw CameraError(std::strerror(e));
         if (e == ENOENT)
             throw UnknownSourceError(std::string("no file, device or URL of that name (sources: ") +
                                      source_forms() + ")");
