@@ -182,6 +182,10 @@ int run_frameget(const Options& o, const char* argv0)
     std::unique_ptr<Camera> camera;
     std::string source_name = o.source;
     const DeviceMode camera_mode{o.camera_size, o.camera_format, o.camera_rate};
+    // What the window's title says feeds the digitiser.
+    std::string camera_title = o.source == "pattern" ? "built-in pattern"
+                               : o.source == "none"  ? "no camera"
+                                                     : o.source;
     set_camera_info_lines(!o.quiet);
     if (o.source != "none") {
         try {
@@ -197,7 +201,16 @@ int run_frameget(const Options& o, const char* argv0)
                 return exit_bad_usage;
             }
             set_device_mode(camera_mode);
-            camera = open_camera(source.source);
+            if (source.source == "auto") {
+                const auto devices = list_capture_devices();
+                std::string taken;
+                camera = open_auto_camera(devices, &taken);
+                camera_title = !taken.empty()    ? taken
+                               : devices.empty() ? "built-in pattern (no webcam found)"
+                                                 : "built-in pattern (no webcam opened)";
+            } else {
+                camera = open_camera(source.source);
+            }
         } catch (const UnknownSourceError& e) {
             std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
                          printable(o.source).c_str(), printable(e.what()).c_str());
@@ -316,6 +329,7 @@ int run_frameget(const Options& o, const char* argv0)
         w.fill = o.fill;
         w.mute = o.mute;
         w.filter = o.filter;
+        w.camera = printable(camera_title);
         w.turn_filter = turn_filter;
         w.inner = has_script ? &script_player : nullptr;
         std::string error;

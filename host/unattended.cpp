@@ -41,25 +41,13 @@ std::string warm_up_error(const std::string& duration)
 
 std::string snap_script(const std::string& name, const std::string& warm_up)
 {
-    // The menu is up well within 300 ms; Space enters the live view, whose first entry
-    // captures; Esc goes back to the menu, Save Picture takes the name, Esc quits. A failed
-    // save sounds its tones within the 2 s before the quit.
-    return "wait " + warm_up +
-           "\n"
-           "wait 300ms\n"
-           "key space\n"
-           "wait 1s\n"
-           "key esc\n"
-           "wait 300ms\n"
-           "click left 183 56\n"
-           "wait 200ms\n"
-           "type " +
-           name +
-           "\n"
-           "key enter\n"
-           "wait 2s\n"
-           "key esc\n"
-           "wait 2s\n";
+    // The menu is up within 300 ms; Space enters the live view, whose first entry captures;
+    // Esc goes back to the menu, Save Picture takes the name. The Esc that quits waits in
+    // the keyboard buffer while the picture is written (and a failure sounds its tones);
+    // the last wait only ends a run whose program did not quit.
+    return "wait " + warm_up + "\nwait 300ms\nkey space\nwait 1s\nkey esc\nwait 300ms\n" +
+           "click left 183 56\nwait 200ms\ntype " + name +
+           "\nkey enter\nwait 200ms\nkey esc\nwait 10s\n";
 }
 
 std::optional<std::string> expand_date(const std::string& text, const std::tm& when,

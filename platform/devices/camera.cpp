@@ -114,13 +114,16 @@ std::unique_ptr<Camera> open_camera(const std::string& source)
     throw CameraError("unknown source '" + source + "' (sources: " + source_forms() + ")");
 }
 
-std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices)
+std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices,
+                                         std::string* taken)
 {
+    if (taken) taken->clear();
     for (const auto& d : devices) {
         const std::string source = "video:" + d.path;
         try {
             auto cam = make_video_camera(d.path);
             camera_info("camera: " + source + (d.name.empty() ? "" : " (" + d.name + ")"));
+            if (taken) *taken = d.path + (d.name.empty() ? "" : " (" + d.name + ")");
             return cam;
         } catch (const CameraError& e) {
             camera_notice("camera: passing over " + source + ": " + e.what());
