@@ -233,7 +233,7 @@ int run_frameget(const Options& o, const char* argv0)
             return exit_bad_usage;
         }
     }
-    const bool has_script = !o.script.empty() || !o.snap.empty();
+    [[maybe_unused]] const bool has_script = !o.script.empty() || !o.snap.empty();
     if (!o.headless) {
 #ifdef FRAMEGET_HAVE_WINDOW
         std::string why;
