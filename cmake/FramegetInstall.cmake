@@ -38,8 +38,12 @@ endforeach()
 install(FILES dist/icons/scalable/frameget.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The AppStream metadata takes its release's version from the project.
+# The AppStream metadata takes its release's version from the project, and its home page and
+# the README's screenshots from the project's repository.
 set(FRAMEGET_APPSTREAM_ID io.github.frameget.frameget)
+set(FRAMEGET_HOMEPAGE "https://github.com/frameget/frameget" CACHE STRING "the project's home page")
+set(FRAMEGET_SCREENSHOTS_URL "https://raw.githubusercontent.com/frameget/frameget/main/docs/screenshots"
+    CACHE STRING "where the README's screenshots are served")
 configure_file(dist/frameget.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/${FRAMEGET_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${FRAMEGET_APPSTREAM_ID}.metainfo.xml

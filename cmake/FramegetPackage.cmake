@@ -36,13 +36,18 @@ ${license_text}")
 
 # Both changelogs compressed as Debian wants them: gzip -9n (no name, no time stamp).
 configure_file(dist/debian/changelog.in "${doc_dir}/changelog.Debian" @ONLY)
+# The README goes with them: the man page's SEE ALSO points at it.
 add_custom_command(OUTPUT "${doc_dir}/changelog.Debian.gz" "${doc_dir}/changelog.gz"
+                          "${doc_dir}/README.md.gz"
     COMMAND gzip -9n -c "${doc_dir}/changelog.Debian" > "${doc_dir}/changelog.Debian.gz"
     COMMAND gzip -9n -c "${CMAKE_SOURCE_DIR}/CHANGELOG" > "${doc_dir}/changelog.gz"
-    DEPENDS "${doc_dir}/changelog.Debian" "${CMAKE_SOURCE_DIR}/CHANGELOG" VERBATIM)
+    COMMAND gzip -9n -c "${CMAKE_SOURCE_DIR}/README.md" > "${doc_dir}/README.md.gz"
+    DEPENDS "${doc_dir}/changelog.Debian" "${CMAKE_SOURCE_DIR}/CHANGELOG"
+            "${CMAKE_SOURCE_DIR}/README.md" VERBATIM)
 add_custom_target(frameget_debian_doc ALL
-    DEPENDS "${doc_dir}/changelog.Debian.gz" "${doc_dir}/changelog.gz")
+    DEPENDS "${doc_dir}/changelog.Debian.gz" "${doc_dir}/changelog.gz" "${doc_dir}/README.md.gz")
 install(FILES "${doc_dir}/copyright" "${doc_dir}/changelog.Debian.gz" "${doc_dir}/changelog.gz"
+              "${doc_dir}/README.md.gz"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/frameget)
 
 set(CPACK_GENERATOR DEB)
@@ -57,6 +62,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "${FRAMEGET_DEBIAN_REVISION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FRAMEGET_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The video: camera runs ffmpeg; everything else works without it.

@@ -18,6 +18,14 @@ std::string list_sources_text(const std::vector<CaptureDevice>& devices)
         out += d.name.empty() ? "(no name)" : printable(d.name);
         if (!d.accessible) out += "  (no permission: join the 'video' group)";
         out += "\n";
+        // Its modes, for --camera-format and --camera-size.
+        for (const auto& f : d.formats) {
+            out += "      " + printable(f.name);
+            if (!f.description.empty()) out += " (" + printable(f.description) + ")";
+            out += ":";
+            for (const auto& size : f.sizes) out += " " + printable(size);
+            out += "\n";
+        }
     }
     out += "Built in:\n"
            "  pattern          an animated test scene (the default)\n"

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "host/folders.h"
+#include "host/unattended.h"
 #include "platform/devices/camera.h"
 #include "platform/machine/dos_memory.h"
 
@@ -37,13 +39,22 @@ const char* usage_text()
            "      --list-sources       the capture devices and the other sources, then exit\n"
            "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
            "  -C, --directory=DIR      the program's current directory: pictures are saved there\n"
-           "                           and the data files looked for there (created if missing)\n"
+           "                           and the data files looked for there (created if missing);\n"
+           "                           %Y %m %d %H %M %S %j ... are the date and time at start\n"
+           "      --snap=NAME          one picture saved as NAME.PCX, its path printed, then quit\n"
+           "      --warm-up=DURATION   wait before --snap's capture (default: 1s for a live\n"
+           "                           camera, else 0s)\n"
+           "      --camera-size=WxH  --camera-format=NAME  --camera-rate=FPS\n"
+           "                           the mode a capture device is asked for (mjpeg, yuyv422 "
+           "...)\n"
            "      --data-dir=DIR       where FRAMEGET.MNU and FRAMEGET.GLB are found when the\n"
            "                           current directory has neither (default: the installed data "
            "folder)\n"
            "      --free-memory=N      paragraphs free behind the program (default 36607)\n"
            "      --headless           no window, no sound device, virtual time; needs --script\n"
-           "      --script=FILE        input script; in a window the user can still act\n"
+           "                           or --snap\n"
+           "      --script=FILE        input script (- reads standard input); in a window the\n"
+           "                           user can still act\n"
            "      --record-audio=FILE  the speaker's sound as a WAV file\n"
            "      --screenshot-at-exit=FILE  a PNG of the last screen\n"
            "      --scale=N            window scale (default: fit the screen; reduced to fit)\n"
@@ -64,7 +75,8 @@ const char* usage_text()
            "\n"
            "Exit status: the program's own (0 quit, 1 data file, 2 sprite memory, 36 memory);\n"
            "64 bad option or script line; 66 a source or data folder that cannot be opened;\n"
-           "69 no window can be opened; 73 a folder or output file that cannot be written;\n"
+           "69 no window can be opened; 73 a folder or output file that cannot be written,\n"
+           "or a picture not written whole (each told in a line);\n"
            "75 a headless script ran out while the program still ran; 128 + n ended by\n"
            "signal n.\n";
 }
@@ -84,7 +96,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_fill,
         o_mute,
         o_list_sources,
-        o_on_save
+        o_on_save,
+        o_snap,
+        o_warm_up,
+        o_camera_size,
+        o_camera_format,
+        o_camera_rate
     };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
@@ -103,6 +120,11 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"mute", no_argument, nullptr, o_mute},
         {"list-sources", no_argument, nullptr, o_list_sources},
         {"on-save", required_argument, nullptr, o_on_save},
+        {"snap", required_argument, nullptr, o_snap},
+        {"warm-up", required_argument, nullptr, o_warm_up},
+        {"camera-size", required_argument, nullptr, o_camera_size},
+        {"camera-format", required_argument, nullptr, o_camera_format},
+        {"camera-rate", required_argument, nullptr, o_camera_rate},
         {"verbose", no_argument, nullptr, 'v'},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
@@ -136,9 +158,38 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
             o.filter = f;
             break;
         }
-        case 'C':
+        case 'C': {
             if (!*arg) return bad("-C takes a folder");
-            o.directory = arg;
+            // The date and time conversions are filled in once, at start.
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            std::string why;
+            const auto expanded = expand_date(arg, local, &why);
+            if (!expanded) return bad("-C: " + why);
+            if (expanded->empty()) return bad("-C takes a folder");
+            o.directory = *expanded;
+            break;
+        }
+        case o_snap:
+            if (const std::string why = snap_name_error(arg); !why.empty()) return bad(why);
+            o.snap = arg;
+            break;
+        case o_warm_up:
+            if (const std::string why = warm_up_error(arg); !why.empty()) return bad(why);
+            o.warm_up = arg;
+            break;
+        case o_camera_size:
+            if (const std::string why = camera_size_error(arg); !why.empty()) return bad(why);
+            o.camera_size = arg;
+            break;
+        case o_camera_format:
+            if (const std::string why = camera_format_error(arg); !why.empty()) return bad(why);
+            o.camera_format = arg;
+            break;
+        case o_camera_rate:
+            if (const std::string why = camera_rate_error(arg); !why.empty()) return bad(why);
+            o.camera_rate = arg;
             break;
         case o_on_save:
 #ifdef __EMSCRIPTEN__
@@ -207,8 +258,14 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
     }
     if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
     if (o.verbose && o.quiet) return bad("-v and -q do not go together");
-    if (o.headless && o.script.empty() && !o.help && !o.version && !o.list_sources)
-        return bad("--headless needs --script");
+    if (!o.snap.empty() && !o.script.empty()) return bad("--snap and --script do not go together");
+    if (!o.snap.empty() && o.source == "none") return bad("--snap needs a camera, not -s none");
+    if (o.warm_up && o.snap.empty()) return bad("--warm-up goes with --snap");
+    if (o.script == "-" && (o.source == "-" || o.source == "y4m:-"))
+        return bad("--script - and a camera on standard input cannot both read it");
+    if (o.headless && o.script.empty() && o.snap.empty() && !o.help && !o.version &&
+        !o.list_sources)
+        return bad("--headless needs --script or --snap");
     return o;
 }
 

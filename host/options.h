@@ -25,6 +25,9 @@ struct Options {
     bool help = false;
     bool version = false;
     bool list_sources = false;
+    std::string snap;                    // --snap NAME: one picture as NAME.PCX, then quit
+    std::optional<std::string> warm_up;  // --warm-up: before the snap (default by camera)
+    std::string camera_size, camera_format, camera_rate;  // the mode a device is asked for
 };
 
 // Exit statuses of the host itself; the program's own codes pass through.

@@ -18,6 +18,7 @@
 #include "host/script.h"
 #include "host/stop_signals.h"
 #include "host/terminal_screen.h"
+#include "host/unattended.h"
 #include "platform/devices/camera.h"
 #include "platform/devices/capture_devices.h"
 #include "platform/devices/digitiser.h"
@@ -29,6 +30,7 @@
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window_part.h"
 #endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +74,30 @@ std::string with_thousands(std::uintmax_t n)
     return out;
 }
 
+// Whether a resolved source is a capture device (or auto, which takes one), the only
+// cameras a mode can be asked of.
+bool takes_device_mode(const std::string& source)
+{
+    if (source == "auto") return true;
+    if (source.rfind("video:", 0) != 0) return false;
+    const std::string input = source.substr(6);
+    return input.find("://") == std::string::npos &&
+           (is_character_device(input) || input.rfind("/dev/video", 0) == 0);
+}
+
+// Whether a resolved source delivers live (a device, a URL, a pipe, auto's webcam), so that
+// a snap waits for it to settle.
+bool live_source(const std::string& source)
+{
+    if (source == "auto" || source == "y4m:-") return true;
+    if (source.rfind("y4m:", 0) == 0) {
+        struct stat st {};
+        return ::stat(source.c_str() + 4, &st) == 0 && !S_ISREG(st.st_mode);
+    }
+    if (source.rfind("video:", 0) != 0) return false;
+    return source.find("://") != std::string::npos || takes_device_mode(source);
+}
+
 }  // namespace
 
 int run_frameget(const Options& o, const char* argv0)
@@ -85,7 +111,10 @@ int run_frameget(const Options& o, const char* argv0)
         return 0;
     }
     if (o.list_sources) {
-        std::fputs(list_sources_text(list_capture_devices()).c_str(), stdout);
+        std::vector<CaptureDevice> devices = list_capture_devices();
+        for (auto& d : devices)
+            if (d.accessible) d.formats = device_formats(d.path);
+        std::fputs(list_sources_text(devices).c_str(), stdout);
         return 0;
     }
 
@@ -95,7 +124,9 @@ int run_frameget(const Options& o, const char* argv0)
     if (!o.script.empty()) {
         std::string error;
         if (!load_script(o.script, script, &error)) {
-            std::fprintf(stderr, "frameget: %s: %s\n", printable(o.script).c_str(),
+            std::fprintf(stderr, "frameget: %s: %s\n",
+                         o.script == "-" ? "the script on standard input"
+                                         : printable(o.script).c_str(),
                          printable(error).c_str());
             return exit_bad_usage;
         }
@@ -121,6 +152,7 @@ int run_frameget(const Options& o, const char* argv0)
     // a file being written abandoned and the outputs finished: 128 + n headless; in a window
     // they quit as closing it does.
     install_stop_signals(o.headless ? 128 : 0);
+    catch_file_size_signal();
 
     // A data folder the user names must be there: otherwise the program would only say
     // that a data file is missing, which points at the wrong thing.
@@ -149,6 +181,11 @@ int run_frameget(const Options& o, const char* argv0)
 
     std::unique_ptr<Camera> camera;
     std::string source_name = o.source;
+    const DeviceMode camera_mode{o.camera_size, o.camera_format, o.camera_rate};
+    // What the window's title says feeds the digitiser.
+    std::string camera_title = o.source == "pattern" ? "built-in pattern"
+                               : o.source == "none"  ? "no camera"
+                                                     : o.source;
     set_camera_info_lines(!o.quiet);
     if (o.source != "none") {
         try {
@@ -156,7 +193,24 @@ int run_frameget(const Options& o, const char* argv0)
             if (!source.chosen.empty() && !o.quiet)
                 std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
             source_name = source.source;
-            camera = open_camera(source.source);
+            if (!camera_mode.empty() && !takes_device_mode(source.source)) {
+                std::fprintf(stderr,
+                             "frameget: --camera-size, --camera-format and --camera-rate are "
+                             "for capture devices, not '%s'\n",
+                             printable(source.source).c_str());
+                return exit_bad_usage;
+            }
+            set_device_mode(camera_mode);
+            if (source.source == "auto") {
+                const auto devices = list_capture_devices();
+                std::string taken;
+                camera = open_auto_camera(devices, &taken);
+                camera_title = !taken.empty()    ? taken
+                               : devices.empty() ? "built-in pattern (no webcam found)"
+                                                 : "built-in pattern (no webcam opened)";
+            } else {
+                camera = open_camera(source.source);
+            }
         } catch (const UnknownSourceError& e) {
             std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
                          printable(o.source).c_str(), printable(e.what()).c_str());
@@ -170,6 +224,16 @@ int run_frameget(const Options& o, const char* argv0)
             return exit_no_input;
         }
     }
+    // --snap is a script of its own: the camera's warm-up, one capture, the save, the quit.
+    if (!o.snap.empty()) {
+        const std::string warm_up = o.warm_up ? *o.warm_up : live_source(source_name) ? "1s" : "0s";
+        std::string error;
+        if (!parse_script(snap_script(o.snap, warm_up), script, &error)) {
+            std::fprintf(stderr, "frameget: --snap: %s\n", printable(error).c_str());
+            return exit_bad_usage;
+        }
+    }
+    [[maybe_unused]] const bool has_script = !o.script.empty() || !o.snap.empty();
     if (!o.headless) {
 #ifdef FRAMEGET_HAVE_WINDOW
         std::string why;
@@ -217,6 +281,18 @@ int run_frameget(const Options& o, const char* argv0)
 #ifndef __EMSCRIPTEN__
         if (on_save) on_save->picture_saved(picture);
 #endif
+        // What --snap made, for the script that called it.
+        if (!o.snap.empty()) {
+            std::printf("%s\n", std::filesystem::absolute(picture).string().c_str());
+            std::fflush(stdout);
+        }
+    });
+    // A picture that could not be written whole is told, even with -q, and fails the run.
+    bool picture_failed = false;
+    machine.files.set_failed_observer([&](const std::string& name, const std::string& why) {
+        picture_failed = true;
+        std::fprintf(stderr, "frameget: %s not saved: %s\n", printable(name).c_str(),
+                     printable(why).c_str());
     });
     if (o.verbose) {
         const std::string camera_line = camera ? camera->format() : "no digitiser answers";
@@ -253,8 +329,9 @@ int run_frameget(const Options& o, const char* argv0)
         w.fill = o.fill;
         w.mute = o.mute;
         w.filter = o.filter;
+        w.camera = printable(camera_title);
         w.turn_filter = turn_filter;
-        w.inner = o.script.empty() ? nullptr : &script_player;
+        w.inner = has_script ? &script_player : nullptr;
         std::string error;
         window = make_window_frontend(machine, w, &error);
         if (!window) {
@@ -286,7 +363,7 @@ int run_frameget(const Options& o, const char* argv0)
 #ifdef FRAMEGET_HAVE_WINDOW
     // Changed on purpose: on the PC the user saw the closing screen after quitting; a window
     // that closed at once would never show it.
-    if (window && program_ended && !window->closed_by_user())
+    if (window && program_ended && !window->closed_by_user() && o.snap.empty())
         window->show_last_screen(last_screen_ms);
 #endif
     machine.attach_frontend(nullptr);
@@ -299,13 +376,14 @@ int run_frameget(const Options& o, const char* argv0)
 
     if (o.headless) {
         print_dos_output(machine.dos_output);
-    } else if (machine.vga.mode() == 0x03 && !(o.quiet && status == 0)) {
+    } else if (machine.vga.mode() == 0x03 && !((o.quiet || !o.snap.empty()) && status == 0)) {
         // The window has closed: what the text screen showed stays in the terminal (with -q
         // only a fatal message, not the closing screen).
         const bool colours = ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
         std::fputs(text_screen_for_terminal(machine, 22, colours).c_str(),
                    status ? stderr : stdout);
     }
+    if (status == 0 && picture_failed) status = exit_cannot_create;
     // Changed on purpose: a command-line output that could not be written is exit 73.
     if (!o.record_audio.empty()) {
         std::string error;

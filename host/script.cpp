@@ -296,11 +296,16 @@ bool load_script(const std::string& path, Script& out, std::string* error)
         if (error) *error = std::string("cannot read the script: ") + std::strerror(err);
         return false;
     };
-    std::FILE* in = std::fopen(path.c_str(), "rbe");
+    // "-" is standard input, read to its end.
+    const bool from_stdin = path == "-";
+    std::FILE* in = from_stdin ? stdin : std::fopen(path.c_str(), "rbe");
     if (!in) return cannot(errno);
+    auto close_in = [&] {
+        if (!from_stdin) std::fclose(in);
+    };
     struct stat st {};
     if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(in);
+        close_in();
         return cannot(EISDIR);
     }
     // Changed on purpose: a script is text a person writes; an endless input (/dev/zero, a
@@ -311,14 +316,14 @@ bool load_script(const std::string& path, Script& out, std::string* error)
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
         all.append(buffer, n);
         if (all.size() > max_script_bytes) {
-            std::fclose(in);
+            close_in();
             if (error) *error = "cannot read the script: it is larger than 64 MiB";
             return false;
         }
     }
     const bool failed = std::ferror(in);
     const int err = errno;
-    std::fclose(in);
+    close_in();
     if (failed) return cannot(err);
     return parse_script(all, out, error);
 }

@@ -50,4 +50,5 @@ private:
 // Parses the script text; on a bad line returns false with "line N: reason". A UTF-8 byte
 // order mark at the start is skipped.
 bool parse_script(const std::string& text, Script& out, std::string* error);
+// load_script reads the file at path, or standard input for "-".
 bool load_script(const std::string& path, Script& out, std::string* error);

@@ -15,6 +15,8 @@ void on_stop_signal(int signal_number)
     request_stop(base == 0 ? 0 : base + signal_number);
 }
 
+void on_file_size_signal(int) {}
+
 }  // namespace
 
 void install_stop_signals(int status_base)
@@ -31,4 +33,13 @@ void install_stop_signals(int status_base)
         if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         ::sigaction(s, &action, nullptr);
     }
+}
+
+void catch_file_size_signal()
+{
+    struct sigaction action {};
+    action.sa_handler = on_file_size_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }

@@ -6,3 +6,8 @@
 // status_base alone when it is 0 (a window, where these signals quit as closing it does).
 // A second signal ends the process at once; a signal already ignored stays ignored.
 void install_stop_signals(int status_base);
+
+// A file size limit (ulimit -f) makes a write fail with EFBIG instead of killing the process,
+// so a picture cut by it is told as a failed save. A handler that does nothing, rather than
+// SIG_IGN, so that the programs frameget starts get the default again.
+void catch_file_size_signal();

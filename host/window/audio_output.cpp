@@ -60,7 +60,8 @@ void AudioOutput::speaker_changed(std::uint64_t clock, bool on)
 {
     last_change_ = clock;
     speaker_on_ = on;
-    if (device_open_) return;
+    // Muted, no device is opened (nor the sound library loaded) until a change after F9.
+    if (device_open_ || muted_) return;
     std::lock_guard lock(mutex_);
     if (no_device_ || wanted_ || !worker_.joinable()) return;
     wanted_ = true;

@@ -713,6 +713,7 @@ void SdlWindow::turn_filter(const char* name)
 void SdlWindow::update_title()
 {
     std::string title = "FRAMEGET";
+    if (!opt_.camera.empty()) title += " \u2014 " + opt_.camera;
     if (filter_ != "none") title += " - " + filter_ + " filter";
     if (audio_.muted()) title += " - muted";
     SDL_SetWindowTitle(window_, title.c_str());

@@ -20,6 +20,7 @@ struct WindowOptions {
     bool fill = false;            // the largest 4:3 picture at any scale, sharp bilinear
     bool mute = false;            // start muted (F9 toggles)
     std::string filter = "none";  // the filter wheel at start, for the title
+    std::string camera;           // what feeds the digitiser, for the title
     // Turns the digitiser's filter wheel: "none", "red", "green" or "blue".
     std::function<void(const std::string&)> turn_filter;
     // Called first on every platform call, e.g. a script player; may throw HostStop too.

@@ -85,6 +85,10 @@ ResolvedSource resolve_source(const std::string& asked)
         const int e = errno;
         if (asked.rfind("/dev/video", 0) == 0)
             throw CameraError("no such capture device (frameget --list-sources shows them)");
+        // A name with a folder or an extension is a missing file, told as the prefixed
+        // forms tell it; a bare word may be a form mistyped.
+        if (e == ENOENT && asked.find_first_of("/.") != std::string::npos)
+            throw CameraError(std::strerror(e));
         if (e == ENOENT)
             throw UnknownSourceError(std::string("no file, device or URL of that name (sources: ") +
                                      source_forms() + ")");
@@ -110,13 +114,16 @@ std::unique_ptr<Camera> open_camera(const std::string& source)
     throw CameraError("unknown source '" + source + "' (sources: " + source_forms() + ")");
 }
 
-std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices)
+std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices,
+                                         std::string* taken)
 {
+    if (taken) taken->clear();
     for (const auto& d : devices) {
         const std::string source = "video:" + d.path;
         try {
             auto cam = make_video_camera(d.path);
             camera_info("camera: " + source + (d.name.empty() ? "" : " (" + d.name + ")"));
+            if (taken) *taken = d.path + (d.name.empty() ? "" : " (" + d.name + ")");
             return cam;
         } catch (const CameraError& e) {
             camera_notice("camera: passing over " + source + ": " + e.what());

@@ -55,8 +55,10 @@ const char* source_forms();
 std::string source_form_error(const std::string& source);
 
 // "auto": the first of `devices` that opens, else the pattern; says on the terminal which
-// camera it took and why it passed over a device.
-std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices);
+// camera it took and why it passed over a device. *taken, when given, is the device taken
+// ("/dev/video0 (Integrated Camera)"), or empty for the pattern.
+std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices,
+                                         std::string* taken = nullptr);
 
 // The source the user asked for: a known form (and "auto") as it is; a bare SOURCE by what
 // it is (a capture device or a video file video:, a picture image:, a YUV4MPEG2 file or a

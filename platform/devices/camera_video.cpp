@@ -108,7 +108,14 @@ std::vector<std::string> ffmpeg_args(const std::string& input, InputKind kind,
 {
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error"};
     if (!seek.empty()) a.insert(a.end(), {"-ss", seek});
-    if (kind == InputKind::device) a.insert(a.end(), {"-f", "v4l2"});
+    if (kind == InputKind::device) {
+        a.insert(a.end(), {"-f", "v4l2"});
+        // The mode asked for on the command line, each value checked by the host.
+        const DeviceMode mode = device_mode();
+        if (!mode.size.empty()) a.insert(a.end(), {"-video_size", mode.size});
+        if (!mode.format.empty()) a.insert(a.end(), {"-input_format", mode.format});
+        if (!mode.rate.empty()) a.insert(a.end(), {"-framerate", mode.rate});
+    }
     // A file over the web would otherwise be decoded as fast as it comes, not at its pace.
     if (kind == InputKind::url && (input.rfind("http", 0) == 0 || input.rfind("ftp", 0) == 0))
         a.push_back("-re");

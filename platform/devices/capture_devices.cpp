@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -90,4 +91,85 @@ bool is_character_device(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::string pixel_format_name(std::uint32_t fourcc)
+{
+    struct Known {
+        std::uint32_t fourcc;
+        const char* name;
+    };
+    static const Known known[] = {
+        {V4L2_PIX_FMT_MJPEG, "mjpeg"},    {V4L2_PIX_FMT_JPEG, "mjpeg"},
+        {V4L2_PIX_FMT_YUYV, "yuyv422"},   {V4L2_PIX_FMT_UYVY, "uyvy422"},
+        {V4L2_PIX_FMT_YUV420, "yuv420p"}, {V4L2_PIX_FMT_NV12, "nv12"},
+        {V4L2_PIX_FMT_GREY, "gray"},      {V4L2_PIX_FMT_RGB24, "rgb24"},
+        {V4L2_PIX_FMT_BGR24, "bgr24"},    {V4L2_PIX_FMT_H264, "h264"},
+        {V4L2_PIX_FMT_YVU420, "yuv420p"}, {V4L2_PIX_FMT_NV21, "nv21"},
+    };
+    for (const Known& k : known)
+        if (k.fourcc == fourcc) return k.name;
+    std::string letters;
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<unsigned char>((fourcc >> (8 * i)) & 0xff);
+        if (std::isalnum(c)) letters.push_back(static_cast<char>(std::tolower(c)));
+    }
+    return letters.empty() ? "?" : letters;
+}
+
+std::vector<DeviceFormat> device_formats(const std::string& path)
+{
+    std::vector<DeviceFormat> out;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return out;
+    // A driver that lists without end is cut short: no camera has this many.
+    constexpr std::uint32_t most = 64;
+    for (std::uint32_t i = 0; i < most; ++i) {
+        v4l2_fmtdesc desc{};
+        desc.index = i;
+        desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (::ioctl(fd, VIDIOC_ENUM_FMT, &desc) != 0) break;
+        DeviceFormat f;
+        f.name = pixel_format_name(desc.pixelformat);
+        for (const unsigned char c : desc.description) {
+            if (!c) break;
+            if (c >= 0x20 && c < 0x7f) f.description.push_back(static_cast<char>(c));
+        }
+        for (std::uint32_t j = 0; j < most; ++j) {
+            v4l2_frmsizeenum size{};
+            size.index = j;
+            size.pixel_format = desc.pixelformat;
+            if (::ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0) break;
+            if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+                f.sizes.push_back(std::to_string(size.discrete.width) + "x" +
+                                  std::to_string(size.discrete.height));
+                continue;
+            }
+            f.sizes.push_back("from " + std::to_string(size.stepwise.min_width) + "x" +
+                              std::to_string(size.stepwise.min_height) + " to " +
+                              std::to_string(size.stepwise.max_width) + "x" +
+                              std::to_string(size.stepwise.max_height));
+            break;
+        }
+        out.push_back(std::move(f));
+    }
+    ::close(fd);
+    return out;
+}
+
+namespace {
+std::mutex mode_mutex;
+DeviceMode asked_mode;
+}  // namespace
+
+void set_device_mode(const DeviceMode& mode)
+{
+    const std::lock_guard lock(mode_mutex);
+    asked_mode = mode;
+}
+
+DeviceMode device_mode()
+{
+    const std::lock_guard lock(mode_mutex);
+    return asked_mode;
 }

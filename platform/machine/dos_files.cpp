@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +24,21 @@ std::string upper(std::string s)
 {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A host refusal as a picture's failure is told.
+std::string write_refusal(int error_number)
+{
+    if (error_number == EFBIG) return "file size limit reached";
+    if (error_number == ENOSPC || error_number == 0) return "the disk is full";
+    return std::strerror(error_number);
+}
+
+std::string name_refusal(DosError error)
+{
+    if (error == DosError::path_not_found) return "not a DOS file name (no folder or drive)";
+    if (error == DosError::access_denied) return "the name of a DOS device, not a file";
+    return "not a DOS file name";
 }
 
 }  // namespace
@@ -128,41 +144,62 @@ int DosFiles::open_count() const
                                           [](const Handle& h) { return h.fd >= 0; }));
 }
 
+void DosFiles::tell_failure(const std::string& name, const std::string& reason)
+{
+    if (failed_observer_) failed_observer_(name, reason);
+}
+
+void DosFiles::tell_failure(Handle& h, const std::string& reason)
+{
+    if (h.told) return;
+    h.told = true;
+    tell_failure(h.name, reason);
+}
+
 std::uint16_t DosFiles::create(const std::string& name, std::uint16_t attributes, DosError& error)
 {
     error = DosError::none;
     if (auto bad = check_dos_name(name)) {
         error = *bad == DosError::file_not_found ? DosError::path_not_found : *bad;
+        tell_failure(name, name_refusal(*bad));
         return 0;
     }
     if (faults_.refuse_create || (attributes & 0x18)) {  // volume labels, directories: refused
         error = DosError::access_denied;
+        tell_failure(name, "the disk refused it");
         return 0;
     }
     if (open_count() >= handle_count - first_handle) {
         error = DosError::too_many_open_files;
+        tell_failure(name, "too many open files");
         return 0;
     }
     // Changed on purpose: DOS emptied the old file at once; here the new one is written
     // beside it and replaces it at close only if every write took all its bytes.
     const auto existing = find(current_dir_, name, false);
-    if (existing && !why_not_replaceable(*existing).empty()) {
+    if (existing) {
         // Changed on purpose: a FIFO, device, socket, directory or link of that name is
         // refused as DOS refuses a name, never written through or waited on.
-        error = DosError::access_denied;
-        return 0;
+        if (const std::string why = why_not_replaceable(*existing); !why.empty()) {
+            error = DosError::access_denied;
+            tell_failure(name, "it " + why);
+            return 0;
+        }
     }
     Handle h;
     const auto before = current_listing_.stamp();
     const bool made = h.output.create(existing.value_or(current_dir_ / upper(name)), nullptr);
+    const int create_errno = errno;
     current_listing_.changed_by_us(before);  // a file beside, under no DOS name
     if (!made) {
         error = DosError::access_denied;
+        tell_failure(name, std::string("cannot create it: ") + std::strerror(create_errno));
         return 0;
     }
     h.fd = h.output.fd();
     h.writable = true;
     h.replaces = existing.has_value();
+    h.name = name;
     return static_cast<std::uint16_t>(allocate(std::move(h)));
 }
 
@@ -249,6 +286,7 @@ std::uint16_t DosFiles::write(std::uint16_t handle, const std::uint8_t* src, std
     if (faults_.fail_write_number >= 0 && faults_.fail_write_number-- == 0) {
         h->complete = false;
         error = DosError::write_fault;
+        if (h->output.is_open()) tell_failure(*h, "write fault");
         return 0;
     }
     std::size_t want = count;
@@ -256,7 +294,10 @@ std::uint16_t DosFiles::write(std::uint16_t handle, const std::uint8_t* src, std
     int why = 0;
     const std::size_t done = write_fully(h->fd, src, want, &why);
     if (faults_.disk_free_bytes) *faults_.disk_free_bytes -= done;
-    if (done < count) h->complete = false;
+    if (done < count) {
+        h->complete = false;
+        if (h->output.is_open()) tell_failure(*h, write_refusal(done < want ? why : ENOSPC));
+    }
     // A full disk is a short count, as DOS reports it; any other refusal is an error.
     if (done < want && why != ENOSPC) {
         error = DosError::write_fault;
@@ -292,22 +333,28 @@ void DosFiles::close(std::uint16_t handle, DosError& error)
         if (injected || rc < 0) error = DosError::access_denied;
         return;
     }
-    // A file whose name held one before replaces it only when complete; a new name keeps
-    // what was written, as DOS left it.
+    // A file is put under its name only when complete: a name that held a picture keeps it
+    // whole, and a new name is left free.
+    // Changed on purpose: DOS left the cut file under its name, a picture that looks whole.
     const bool complete = h->complete && !injected;
     bool failed = injected;
     bool saved = false;
     const std::filesystem::path final_path = h->output.final_path();
     const auto before = current_listing_.stamp();
-    if (h->replaces && !complete) {
+    std::string why;
+    if (!complete) {
         h->output.abandon();
         current_listing_.changed_by_us(before);
-    } else if (h->output.commit(nullptr)) {
-        saved = complete;
+        tell_failure(*h, "the file could not be closed");
+    } else if (h->output.commit(&why)) {
+        saved = true;
         current_listing_.changed_by_us(before, final_path.filename().string());
     } else {
         failed = true;
         current_listing_.forget();
+        const std::string prefix = final_path.string() + ": ";
+        if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+        tell_failure(*h, why);
     }
     *h = Handle{};
     if (failed) error = DosError::access_denied;

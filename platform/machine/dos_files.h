@@ -76,6 +76,12 @@ public:
     {
         saved_observer_ = std::move(observer);
     }
+    // Called once for each file the program tried to create and could not write whole: the
+    // name it gave and a short reason ("file size limit reached", "it is read-only").
+    void set_failed_observer(std::function<void(const std::string&, const std::string&)> observer)
+    {
+        failed_observer_ = std::move(observer);
+    }
     // Where the data files are read from now: the current directory when it holds any of
     // them, else the data folder.
     const std::filesystem::path& data_files_folder() const;
@@ -95,7 +101,11 @@ private:
         OutputFile output;      // a created file, until it is closed
         bool replaces = false;  // its name held a file before
         bool complete = true;   // every write so far took all its bytes
+        std::string name;       // as the program gave it, for a failure's line
+        bool told = false;      // its failure has been told
     };
+    void tell_failure(const std::string& name, const std::string& reason);
+    void tell_failure(Handle& h, const std::string& reason);
     int allocate(Handle handle);
     Handle* lookup(std::uint16_t handle);
 
@@ -105,6 +115,7 @@ private:
     Handle handles_[handle_count];
     DosFaults faults_;
     std::function<void(const std::filesystem::path&)> saved_observer_;
+    std::function<void(const std::string&, const std::string&)> failed_observer_;
     // Kept listings of the two folders the program looks in, so a sequence of a thousand
     // pictures does not read a growing directory a thousand times.
     mutable DirectoryListing current_listing_, data_listing_;

@@ -84,8 +84,12 @@ std::string why_not_replaceable(const std::filesystem::path& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    // A read-only file is not replaced, as DOS refused to create over one.
-    if (S_ISREG(st.st_mode)) return ::access(path.c_str(), W_OK) == 0 ? "" : "is read-only";
+    // A read-only file is not replaced, as DOS refused to create over one: judged by its
+    // mode bits too, since root may write any file.
+    if (S_ISREG(st.st_mode))
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && ::access(path.c_str(), W_OK) == 0
+                   ? ""
+                   : "is read-only";
     if (S_ISLNK(st.st_mode)) return "is a symbolic link (not followed)";
     if (S_ISDIR(st.st_mode)) return "is a directory";
     if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a regular file";

@@ -24,7 +24,8 @@ std::size_t write_fully(int fd, const void* data, std::size_t n, int* error_numb
 
 // Why an existing name may not be replaced by an output, or empty when it may: a symlink
 // (never followed, never replaced), a directory, a FIFO, a device, a socket, or a regular
-// file this process may not write. A replacement takes the mode of the file it replaces.
+// file this process may not write or that has no write bit (read-only, even to root). A
+// replacement takes the mode of the file it replaces.
 std::string why_not_replaceable(const std::filesystem::path& path);
 
 // An output written to a new hidden file in the final name's directory, and renamed over

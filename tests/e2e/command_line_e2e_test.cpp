@@ -230,14 +230,16 @@ TEST(OnSaveE2E, AFailedSaveRunsNothingAndAFailingCommandIsOneLine)
         ScratchDir dir;
         const FramegetRun run =
             run_frameget_script(dir, script, {"--on-save", c.command, "-C", dir.path().string()});
-        EXPECT_EQ(run.status, 0) << run.stderr_text;
+        EXPECT_EQ(run.status, 73) << run.stderr_text;
         const std::string picture = fs::canonical(dir.path()).string() + "/SUNSET.PCX";
         EXPECT_EQ(read_file(dir / "log.txt"), picture + "\n") << c.command;
+        const std::string refused =
+            "frameget: CON.PCX not saved: the name of a DOS device, not a file\n";
         if (c.says) {
             EXPECT_EQ(run.stderr_text,
-                      "frameget: --on-save failed for " + picture + " " + c.says + "\n");
+                      refused + "frameget: --on-save failed for " + picture + " " + c.says + "\n");
         } else {
-            EXPECT_EQ(run.stderr_text, "");
+            EXPECT_EQ(run.stderr_text, refused);
         }
     }
 }

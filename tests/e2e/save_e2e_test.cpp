@@ -147,7 +147,7 @@ TEST(SaveE2E, SavedPictureIsWhatTheLiveViewShowed)
 }
 
 // A name with a space is refused by the file system: nothing is written, the error sprite
-// shows during the pause after the tones, and the menu comes back.
+// shows during the pause after the tones, and the menu comes back; the run is told of it.
 TEST(SaveE2E, RefusedNameShowsTheErrorAndWritesNothing)
 {
     if (!have_decoders()) GTEST_SKIP() << "needs netpbm and python3-pil";
@@ -156,7 +156,8 @@ TEST(SaveE2E, RefusedNameShowsTheErrorAndWritesNothing)
         dir, "wait 500ms\nscreenshot before.png\nclick left 183 56\nwait 200ms\ntype a b\n"
              "key enter\nwait 600ms\nscreenshot error.png\nwait 2s\nscreenshot after.png\n"
              "key esc\nwait 2s\n");
-    ASSERT_TRUE(run.status == 0 || run.status == 75) << run.stderr_text;
+    EXPECT_EQ(run.status, 73) << run.stderr_text;
+    EXPECT_EQ(run.stderr_text, "frameget: A B.PCX not saved: not a DOS file name\n");
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().extension().string(), ".PCX") << e.path();
     Rgb before, error, after;

@@ -1,6 +1,6 @@
 // Saves that hit a real limit of the host: a file size limit (ulimit -f, SIGXFSZ ignored) and
-// a full file system (a small tmpfs). A picture that was there stays whole; a new name keeps
-// what was written; nothing is left beside the names.
+// a full file system (a small tmpfs). A picture that was there stays whole; a new name stays
+// free; nothing is left beside the names; the run ends with status 73.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -37,8 +37,8 @@ std::set<std::string> names_in(const fs::path& dir)
 }
 
 // Runs the two saves in dir with OLD.TGA already there; checks what each name holds.
-void expect_old_kept_and_new_partial(const fs::path& dir, const std::function<void()>& limit,
-                                     const char* what)
+void expect_old_kept_and_new_absent(const fs::path& dir, const std::function<void()>& limit,
+                                    const char* what)
 {
     const std::string old_picture(tga_bytes, '\x5A');
     std::ofstream(dir / "OLD.TGA", std::ios::binary) << old_picture;
@@ -46,23 +46,27 @@ void expect_old_kept_and_new_partial(const fs::path& dir, const std::function<vo
     const FramegetRun run = run_frameget_in(
         dir, {"--headless", "--script=script.txt", std::string("--data-dir=") + FRAMEGET_DATA_DIR},
         limit);
-    EXPECT_EQ(run.status, 0) << what << ": " << run.stderr_text;
+    EXPECT_EQ(run.status, 73) << what << ": " << run.stderr_text;
     EXPECT_FALSE(run.killed) << what;
+    // On the full file system the run's own standard error file finds no room either.
+    if (limit) {
+        EXPECT_NE(run.stderr_text.find("frameget: OLD.TGA not saved: "), std::string::npos)
+            << what << ": " << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("frameget: NEW.TGA not saved: "), std::string::npos)
+            << what << ": " << run.stderr_text;
+    }
     const std::string kept = read_file(dir / "OLD.TGA");
     EXPECT_TRUE(kept == old_picture)
         << what << ": the old picture is whole (" << kept.size() << " bytes)";
-    ASSERT_TRUE(fs::exists(dir / "NEW.TGA")) << what;
-    EXPECT_GT(fs::file_size(dir / "NEW.TGA"), 0u) << what;
-    EXPECT_LT(fs::file_size(dir / "NEW.TGA"), tga_bytes)
-        << what << ": a new name keeps what was written";
-    EXPECT_EQ(names_in(dir), (std::set<std::string>{"NEW.TGA", "OLD.TGA", "script.txt"})) << what;
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"OLD.TGA", "script.txt"}))
+        << what << ": no cut picture under a new name";
 }
 
 TEST(SaveLimitsE2E, AFileSizeLimitLeavesTheOldPictureWhole)
 {
     ScratchDir dir;
     // 100 KiB: a TGA does not fit, the script and the program's output do.
-    expect_old_kept_and_new_partial(
+    expect_old_kept_and_new_absent(
         dir.path(),
         [] {
             const rlimit limit{100 * 1024, 100 * 1024};
@@ -84,7 +88,7 @@ TEST(SaveLimitsE2E, AFullFileSystemLeavesTheOldPictureWhole)
         fs::path at;
         ~Unmount() { ::umount(at.c_str()); }
     } unmount{mount_point};
-    expect_old_kept_and_new_partial(mount_point, {}, "full tmpfs");
+    expect_old_kept_and_new_absent(mount_point, {}, "full tmpfs");
 }
 
 TEST(SaveLimitsE2E, ANameThatIsNoRegularFileFailsTheSaveAndNothingElseIsTouched)
@@ -101,7 +105,11 @@ TEST(SaveLimitsE2E, ANameThatIsNoRegularFileFailsTheSaveAndNothingElseIsTouched)
              "click left 183 56\nwait 200ms\ntype link\nkey enter\nwait 3s\n"
              "click left 183 56\nwait 200ms\ntype dir\nkey enter\nwait 3s\n"
              "key esc\nwait 3s\n");
-    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_EQ(run.status, 73) << run.stderr_text;
+    EXPECT_EQ(run.stderr_text,
+              "frameget: PIPE.TGA not saved: it is a FIFO, not a regular file\n"
+              "frameget: LINK.TGA not saved: it is a symbolic link (not followed)\n"
+              "frameget: DIR.TGA not saved: it is a directory\n");
     EXPECT_EQ(names_in(dir.path()),
               (std::set<std::string>{"DIR.TGA", "LINK.TGA", "PIPE.TGA", "script.txt"}));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "PIPE.TGA")));

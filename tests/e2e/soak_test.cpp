@@ -204,8 +204,8 @@ TEST(Soak, TenThousandCapturesKeepTheResidentSizeFlatAndLeakNothing)
     }
     EXPECT_TRUE(std::filesystem::exists(m.dir() / "SOAK999.PCX"));
     EXPECT_FALSE(std::filesystem::exists(m.dir() / "SOAK1000.PCX"));
-    EXPECT_EQ(std::filesystem::file_size(m.dir() / "FULL.PCX"), 0u)
-        << "nothing fit on the full disk";
+    EXPECT_FALSE(std::filesystem::exists(m.dir() / "FULL.PCX"))
+        << "nothing fit on the full disk, and no cut picture stands under the name";
 }
 
 }  // namespace

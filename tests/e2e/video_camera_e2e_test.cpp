@@ -320,8 +320,7 @@ TEST(VideoCameraE2E, SourcesThatCannotBeOpenedSayWhyInOneLine)
         {"video:http://127.0.0.1:9/clip.mp4", system_path, "Connection refused"},
         // Bare sources: taken by what they are, or told what is missing.
         {(files / "notes.txt").string(), system_path, "not a video ffmpeg can read"},
-        {(files / "photo.jpg").string(), system_path, "no file, device or URL of that name", 64,
-         "unknown source '"},
+        {(files / "photo.jpg").string(), system_path, "No such file or directory"},
         {"/dev/video63", system_path, "no such capture device"},
         {"-", system_path,
          "the stream ended before a YUV4MPEG2 header; the program feeding "

@@ -249,13 +249,13 @@ std::set<std::string> names_in(const std::filesystem::path& dir)
     return names;
 }
 
-TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFileOverAnOldOne)
+TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFile)
 {
     enum class Fault { none, short_write, failed_write, failed_close };
     struct Case {
         bool old_file;
         Fault fault;
-        std::string want;  // what the name holds after the close
+        std::string want;  // what the name holds after the close; empty: no file of that name
         bool close_fails, saved;
     };
     const std::string old_bytes = "old picture";
@@ -264,15 +264,10 @@ TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFileOverAnOldOne)
          "abcdefgh"
          "abcdefgh",
          false, true},
-        {false, Fault::short_write,
-         "abcdefgh"
-         "ab",
-         false, false},  // what was written stays
-        {false, Fault::failed_write, "abcdefgh", false, false},
-        {false, Fault::failed_close,
-         "abcdefgh"
-         "abcdefgh",
-         true, false},
+        // A cut picture never stands under a new name.
+        {false, Fault::short_write, "", false, false},
+        {false, Fault::failed_write, "", false, false},
+        {false, Fault::failed_close, "", true, false},
         {true, Fault::none,
          "abcdefgh"
          "abcdefgh",
@@ -304,8 +299,11 @@ TEST(DosWriteBeside, ANameChangesOnlyAtCloseAndOnlyForACompleteFileOverAnOldOne)
         if (c.fault == Fault::failed_close) m->files.faults().fail_close = true;
         file_write_data(f.handle, "abcdefgh", 8);
         EXPECT_EQ(file_close(f.handle), c.close_fails) << what;
-        EXPECT_EQ(read_file(m.dir() / (c.old_file ? "pic.pcx" : "PIC.PCX")), c.want) << what;
-        EXPECT_EQ(names_in(m.dir()).size(), 1u) << what << ": nothing is left beside it";
+        const std::filesystem::path name = m.dir() / (c.old_file ? "pic.pcx" : "PIC.PCX");
+        EXPECT_EQ(std::filesystem::exists(name), !c.want.empty()) << what;
+        EXPECT_EQ(read_file(name), c.want) << what;
+        EXPECT_EQ(names_in(m.dir()).size(), c.want.empty() ? 0u : 1u)
+            << what << ": nothing is left beside it";
         EXPECT_EQ(m->files.open_count(), 0) << what;
         ASSERT_EQ(saved.size(), c.saved ? 1u : 0u) << what;
         if (c.saved) {
@@ -452,3 +450,43 @@ TEST(DosOnlyRegularFiles, ADataFileThatIsAFifoHereIsPassedOverForTheDataFolder)
 }
 
 }  // namespace
+
+// Each file the program could not write whole is told once, with the name it gave and why;
+// a complete save is not told.
+TEST(DosFailureTold, OnceForEachPictureNotWrittenWhole)
+{
+    enum class Fault { none, short_write, failed_write, failed_close };
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* told;  // nullptr: nothing told
+    };
+    const Case cases[] = {
+        {"PIC.PCX", Fault::none, nullptr},
+        {"CON.PCX", Fault::none, "CON.PCX: the name of a DOS device, not a file"},
+        {"A B.PCX", Fault::none, "A B.PCX: not a DOS file name"},
+        {"PIC.PCX", Fault::short_write, "PIC.PCX: the disk is full"},
+        {"PIC.PCX", Fault::failed_write, "PIC.PCX: write fault"},
+        {"PIC.PCX", Fault::failed_close, "PIC.PCX: the file could not be closed"},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        std::vector<std::string> told;
+        m->files.set_failed_observer([&](const std::string& name, const std::string& why) {
+            told.push_back(name + ": " + why);
+        });
+        if (c.fault == Fault::short_write) m->files.faults().disk_free_bytes = 5;
+        if (c.fault == Fault::failed_write) m->files.faults().fail_write_number = 1;
+        if (c.fault == Fault::failed_close) m->files.faults().fail_close = true;
+        const FileResult f = file_create(c.name);
+        if (!f.failed) {
+            // Three writes: a fault is told at the first that fails, not again.
+            for (int i = 0; i < 3; ++i) file_write_data(f.handle, "abcdefgh", 8);
+            file_close(f.handle);
+        }
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.name << " " << int(c.fault);
+        if (c.told) {
+            EXPECT_EQ(told[0], c.told);
+        }
+    }
+}

@@ -238,12 +238,11 @@ TEST_F(SaveCommand, NamesTheFileSystemRefusesFailAtCreation)
     EXPECT_EQ(m->files.open_count(), 0);
 }
 
-TEST_F(SaveCommand, FailedWriteLeavesAShorterFileAndReturns)
+TEST_F(SaveCommand, FailedWriteLeavesNoPictureAndReturns)
 {
     m->files.faults().fail_write_number = 1;
     save("type short\nkey enter");
-    ASSERT_EQ(files(), std::vector<std::string>{"SHORT.PCX"});
-    EXPECT_EQ(std::filesystem::file_size(m.dir() / "SHORT.PCX"), 128u);
+    EXPECT_TRUE(files().empty());
     EXPECT_TRUE(sprite_at(7, 90, 120));
     EXPECT_EQ(m->files.open_count(), 0);
     // The next save goes through.

@@ -475,7 +475,7 @@ TEST_F(PcxWriter, RefusedNamesWriteNothingAnywhere)
     EXPECT_EQ(m->files.open_count(), 0);
 }
 
-TEST_F(PcxWriter, FailuresLeaveAShorterFileAndTheFeedback)
+TEST_F(PcxWriter, FailuresLeaveNoPictureAndGiveTheFeedback)
 {
     fill_frame(0x30);
     struct Case {
@@ -483,20 +483,17 @@ TEST_F(PcxWriter, FailuresLeaveAShorterFileAndTheFeedback)
         bool refuse_create;
         int fail_write_number;
         std::optional<std::uint64_t> disk_free;
-        bool exists;
-        std::uintmax_t size;
     };
     const Case cases[] = {
-        {"creation refused", true, -1, {}, false, 0},
-        {"header write failed", false, 0, {}, true, 0},
-        {"image write failed", false, 1, {}, true, 128},
-        {"palette write failed", false, 2, {}, true, 128 + 2800},
-        {"header short", false, -1, 100, true, 100},
-        {"image short", false, -1, 1000, true, 1000},
-        {"palette short", false, -1, 128 + 2800 + 10, true, 128 + 2800 + 10},
+        {"creation refused", true, -1, {}},
+        {"header write failed", false, 0, {}},
+        {"image write failed", false, 1, {}},
+        {"palette write failed", false, 2, {}},
+        {"header short", false, -1, 100},
+        {"image short", false, -1, 1000},
+        {"palette short", false, -1, 128 + 2800 + 10},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(path("FAULT.PCX"));
         const std::size_t mark = m->speaker.all().size();
         mem_fill(graphics_screen, 0, 0x05, 64000);
         m->files.faults() = DosFaults{};
@@ -504,22 +501,19 @@ TEST_F(PcxWriter, FailuresLeaveAShorterFileAndTheFeedback)
         m->files.faults().fail_write_number = c.fail_write_number;
         m->files.faults().disk_free_bytes = c.disk_free;
         EXPECT_FALSE(write_pcx("FAULT.PCX")) << c.what;
-        EXPECT_EQ(std::filesystem::exists(path("FAULT.PCX")), c.exists) << c.what;
-        if (c.exists) {
-            EXPECT_EQ(std::filesystem::file_size(path("FAULT.PCX")), c.size) << c.what;
-        }
+        EXPECT_TRUE(std::filesystem::is_empty(m.dir())) << c.what << ": no cut picture";
         EXPECT_TRUE(error_sprite_shown()) << c.what;
         EXPECT_EQ(tone_divisors(*m, mark), error_tones) << c.what;
         EXPECT_EQ(m->files.open_count(), 0) << c.what << ": the file was left open";
     }
 }
 
-TEST_F(PcxWriter, FailedCloseIsReportedAndTheFileIsWhole)
+TEST_F(PcxWriter, FailedCloseIsReportedAndLeavesNoPicture)
 {
     fill_frame(0x30);
     m->files.faults().fail_close = true;
     EXPECT_FALSE(write_pcx("CLOSE.PCX"));
-    EXPECT_EQ(std::filesystem::file_size(path("CLOSE.PCX")), 3697u);
+    EXPECT_FALSE(std::filesystem::exists(path("CLOSE.PCX")));
     EXPECT_TRUE(error_sprite_shown());
     EXPECT_EQ(tone_divisors(*m), error_tones);
 }

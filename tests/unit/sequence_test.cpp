@@ -339,7 +339,7 @@ TEST_F(SequenceFixture, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
     type(scan_space, ' ');
     type(scan_esc, 0x1B);
     run_sequence();
-    EXPECT_EQ(fs::file_size(file("CAT000.PCX")), 0u);
+    EXPECT_FALSE(fs::exists(file("CAT000.PCX"))) << "a failed picture leaves its name free";
     EXPECT_EQ(pcx_shown_value(file_bytes(file("CAT001.PCX"))), FastDigitiser::stored_of(1) - 1);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"noise", "error", "noise", "sweep"}));
 }
@@ -773,7 +773,7 @@ TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
     type(scan_space, ' ', 3);  // set 1
     type(scan_esc, 0x1B);
     run_sequence();
-    EXPECT_EQ(fs::file_size(file("CAT000.TGA")), 0u);
+    EXPECT_FALSE(fs::exists(file("CAT000.TGA"))) << "a failed picture leaves its name free";
     EXPECT_EQ(fs::file_size(file("CAT001.TGA")), 192'018u);
     EXPECT_EQ(app.seq_counter, 2);
     EXPECT_EQ(sounds(),

@@ -279,23 +279,21 @@ TEST_F(TgaFixture, ACreateThatFailsWritesNoFile)
     EXPECT_TRUE(gave_save_error(0)) << "sprite 7 at (90, 120) and the tones";
 }
 
-TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndKeepsWhatWasWritten)
+TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndLeavesNoPicture)
 {
     give_sprite_7();
     struct Case {
         int failing_write;
-        std::uintmax_t size_left;
     };
     // Write 0 is the header; 1 to 3 are the pixel writes.
-    const Case cases[] = {{0, 0}, {1, 18}, {2, 18 + 64'320}, {3, 18 + 2 * 64'320}};
+    const Case cases[] = {{0}, {1}, {2}, {3}};
     for (const auto& c : cases) {
-        fs::remove(file("FAIL.TGA"));  // a new name keeps what was written
         m->files.faults().fail_write_number = c.failing_write;
         const std::size_t events_before = m->speaker.all().size();
         const bool ok = write_tga("FAIL.TGA");
         EXPECT_FALSE(ok) << c.failing_write;
         EXPECT_TRUE(gave_save_error(events_before)) << c.failing_write;
-        EXPECT_EQ(fs::file_size(file("FAIL.TGA")), c.size_left) << c.failing_write;
+        EXPECT_TRUE(fs::is_empty(m.dir())) << c.failing_write << ": no cut picture, no file beside";
         EXPECT_EQ(m->files.open_count(), 0) << c.failing_write;
     }
 }
@@ -308,8 +306,8 @@ TEST_F(TgaFixture, AShortWriteOnAFullDiskStopsTheWriter)
     EXPECT_FALSE(ok);
     EXPECT_TRUE(gave_save_error(0));
     // The header and the first pixel write fit; the second comes out short, the third
-    // is never made.
-    EXPECT_EQ(fs::file_size(file("FULL.TGA")), 100'000u);
+    // is never made, and the cut picture is removed.
+    EXPECT_TRUE(fs::is_empty(m.dir()));
     EXPECT_EQ(m->files.open_count(), 0);
 }
 
@@ -320,7 +318,7 @@ TEST_F(TgaFixture, AFailedCloseIsReported)
     const bool ok = write_tga("CLOSE.TGA");
     EXPECT_FALSE(ok);
     EXPECT_TRUE(gave_save_error(0));
-    EXPECT_EQ(fs::file_size(file("CLOSE.TGA")), tga_size);
+    EXPECT_FALSE(fs::exists(file("CLOSE.TGA")));
 }
 
 TEST_F(TgaFixture, IndependentDecodersReadThePicture)

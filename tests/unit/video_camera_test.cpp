@@ -147,8 +147,8 @@ TEST_F(VideoFiles, BareSourcesAreTakenByWhatTheyAre)
         std::string spec, says;
     };
     const Refused refused[] = {
-        {(dir_ / "photo.jpg").string(),
-         "no file, device or URL of that name (sources: pattern, auto"},
+        {(dir_ / "photo.jpg").string(), "No such file or directory"},
+        {"photograph", "no file, device or URL of that name (sources: pattern, auto"},
         {"/dev/video77", "no such capture device"},
         {dir_.string(), "a folder"},
     };

@@ -14,3 +14,20 @@ bool is_character_device(const std::string& path)
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
+
+std::vector<DeviceFormat> device_formats(const std::string&)
+{
+    return {};
+}
+
+std::string pixel_format_name(std::uint32_t)
+{
+    return "?";
+}
+
+void set_device_mode(const DeviceMode&) {}
+
+DeviceMode device_mode()
+{
+    return {};
+}
