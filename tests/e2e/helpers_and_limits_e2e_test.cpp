@@ -32,8 +32,9 @@ struct Started {
 
 // frameget started in dir with PATH set as given, and nothing open but 0, 1 and 2 (whatever
 // ran this test may have left other descriptors open, and frameget would pass them on).
+// env: NAME=VALUE set, -NAME unset.
 Started start(const ScratchDir& dir, const std::vector<std::string>& args,
-              const std::string& path_env = "")
+              const std::string& path_env = "", const std::vector<std::string>& env = {})
 {
     Started s;
     s.out = dir / ".stdout";
@@ -49,6 +50,14 @@ Started start(const ScratchDir& dir, const std::vector<std::string>& args,
         ::dup2(err, 2);
         ::close_range(3, ~0U, 0);
         if (!path_env.empty()) ::setenv("PATH", path_env.c_str(), 1);
+        for (const std::string& e : env) {
+            if (e[0] == '-') {
+                ::unsetenv(e.c_str() + 1);
+            } else {
+                const std::size_t eq = e.find('=');
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+        }
         std::vector<std::string> copy = args;
         copy.insert(copy.begin(), FRAMEGET_BINARY);
         std::vector<char*> argv;
@@ -224,4 +233,147 @@ TEST(HelpersAndLimitsE2E, AnOnSaveCommandInheritsNoOtherDescriptor)
     ASSERT_TRUE(fs::exists(dir / "FDS.PCX")) << read_file(s.err);
     // The shell's own descriptors, listed by a child of it onto frameget's standard output.
     EXPECT_EQ(read_file(s.out), "0\n1\n2\n");
+}
+
+// At the end limit the --on-save commands that run are left to finish, and those not yet
+// started are not started, with one line; a stop signal during the wait ends it at once.
+TEST(HelpersAndLimitsE2E, TheEndLimitStartsNoQueuedCommandAndGivesWayToASignal)
+{
+    const char* const sequence = "wait 500ms\nclick left 25 72\nwait 300ms\nkey space\nwait 500ms\n"
+                                 "type sig\nkey enter\nwait 300ms\nkey space 20\nwait 1s\n"
+                                 "key esc\nwait 1s\nkey esc\nwait 3s\n";
+    for (const bool signalled : {false, true}) {
+        ScratchDir dir;
+        std::ofstream(dir / "script.txt") << sequence;
+        const Started s = start(dir, {"--headless", "--script", "script.txt", data_dir_arg(),
+                                      "--on-save", "echo $$ >> pids; exec sleep 60"});
+        if (signalled) {
+            ASSERT_TRUE(eventually([&] { return pids_in(dir / "pids").size() == 8; }, 20s));
+            std::this_thread::sleep_for(1s);
+            ::kill(s.pid, SIGTERM);
+        }
+        // The wait ends after 10 s by itself; after the signal well before that.
+        const int status = wait_for(s, signalled ? 6s : 30s);
+        const std::vector<pid_t> pids = pids_in(dir / "pids");
+        for (const pid_t p : pids) ::kill(p, SIGKILL);
+        EXPECT_EQ(pids.size(), 8u) << "at most 8 run at once, and no more were started";
+        if (signalled) {
+            EXPECT_EQ(status, 128 + SIGTERM);
+            EXPECT_EQ(read_file(s.err),
+                      "frameget: --on-save 8 commands still run at a stop signal; left to finish "
+                      "on their own; 12 commands not started\nframeget: ended by signal 15\n");
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read_file(s.err),
+                      "frameget: --on-save 8 commands still run after frameget waited 10 s; left "
+                      "to finish on their own; 12 commands not started\n");
+        }
+    }
+}
+
+// A FIFO nobody writes to, as the source or as the script, is waited for as a live stream
+// is: a stop signal ends the wait at once, and after 15 s the run ends with a reason.
+TEST(HelpersAndLimitsE2E, AFifoWithNoWriterIsWaitedForWithinBounds)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+        std::string chosen = "";  // what is said before the wait
+    };
+    const Case cases[] = {
+        {{"--headless", "--script", "script.txt", "-s", "y4m:feed"},
+         66,
+         "frameget: cannot open source 'y4m:feed': no data within 15 s\n"},
+        {{"--headless", "--script", "script.txt", "-s", "feed"},
+         66,
+         "frameget: cannot open source 'feed': no data within 15 s\n",
+         "frameget: camera: y4m:feed\n"},
+        {{"--headless", "--script", "feed"},
+         64,
+         "frameget: feed: cannot read the script: nothing came for 15 s\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool signalled : {true, false}) {
+            ScratchDir dir;
+            ASSERT_EQ(::mkfifo((dir / "feed").c_str(), 0600), 0);
+            std::ofstream(dir / "script.txt") << "wait 1s\n";
+            std::vector<std::string> args = c.args;
+            args.push_back(data_dir_arg());
+            const Started s = start(dir, args);
+            if (signalled) {
+                std::this_thread::sleep_for(1s);
+                ::kill(s.pid, SIGTERM);
+                EXPECT_EQ(wait_for(s, 10s), 128 + SIGTERM) << c.args.back();
+                EXPECT_EQ(read_file(s.err), c.chosen) << c.args.back();
+            } else {
+                EXPECT_EQ(wait_for(s, 40s), c.status) << c.args.back();
+                EXPECT_EQ(read_file(s.err), c.chosen + c.says);
+            }
+        }
+    }
+}
+
+// Two outputs naming one file, however it is spelt, would leave only the one written last:
+// refused before the run.
+TEST(HelpersAndLimitsE2E, TwoOutputsNamingOneFileAreRefused)
+{
+    struct Case {
+        std::string wav, png;
+    };
+    const Case cases[] = {
+        {"out.bin", "out.bin"},
+        {"out.bin", "./sub/../out.bin"},
+        {"link.bin", "kept.bin"},  // an existing file and a link to it
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        fs::create_directories(dir / "sub");
+        std::ofstream(dir / "kept.bin") << "kept";
+        fs::create_symlink("kept.bin", dir / "link.bin");
+        std::ofstream(dir / "script.txt") << "wait 1s\n";
+        const Started s = start(dir, {"--headless", "--script", "script.txt", data_dir_arg(),
+                                      "--record-audio", c.wav, "--screenshot-at-exit", c.png});
+        EXPECT_EQ(wait_for(s, 30s), 64) << c.wav << " " << c.png;
+        EXPECT_EQ(read_file(s.err), "frameget: --record-audio and --screenshot-at-exit name one "
+                                    "file (" +
+                                        c.wav + ")\n");
+        EXPECT_EQ(read_file(dir / "kept.bin"), "kept");
+        EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
+}
+
+// An input quoted in a message is escaped and, when long, cut with a note of its length, so
+// that a huge input makes no huge line.
+TEST(HelpersAndLimitsE2E, MessagesQuoteLongInputsInPart)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        int status;
+        std::string note;
+    };
+    const std::string long_word(10'000'000, 'w');
+    const std::string long_source(100'000, 's');
+    const Case cases[] = {
+        {{}, long_word + " left\n", 64, "(10000000 bytes)"},
+        {{}, "key " + long_word + "\n", 64, "(10000000 bytes)"},
+        {{}, "move " + std::string(1'000'000, '9') + " 1\n", 64, "(1000000 bytes)"},
+        {{"-s", long_source}, "wait 1s\n", 66, "(100000 bytes)"},
+        {{"-s", "image:" + long_source}, "wait 1s\n", 66, "(100006 bytes)"},
+        {{"-s", "\x1b]0;evil\x07" + long_source}, "wait 1s\n", 66, "(100009 bytes)"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::ofstream(dir / "script.txt") << c.script;
+        std::vector<std::string> args = {"--headless", "--script", "script.txt", data_dir_arg()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Started s = start(dir, args);
+        EXPECT_EQ(wait_for(s, 60s), c.status);
+        const std::string said = read_file(s.err);
+        EXPECT_LT(said.size(), 1000u) << said.substr(0, 300);
+        EXPECT_NE(said.find(c.note), std::string::npos) << said.substr(0, 300);
+        EXPECT_EQ(said.find('\x1b'), std::string::npos);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 300);
+    }
 }
