@@ -10,6 +10,7 @@
 #include "host/folders.h"
 #include "platform/devices/camera.h"
 #include "platform/machine/dos_memory.h"
+#include "platform/machine/printable.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         case 'f': {
             const std::string f = arg;
             if (f != "none" && f != "red" && f != "green" && f != "blue")
-                return bad("unknown filter '" + f + "' (none, red, green or blue)");
+                return bad("unknown filter '" + printable_excerpt(f) + "' (none, red, green or blue)");
             o.filter = f;
             break;
         }
@@ -200,12 +201,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
             o.version = true;
             break;
         case ':':
-            return bad(std::string("option '") + argv[optind - 1] + "' needs a value");
+            return bad("option '" + printable_excerpt(argv[optind - 1]) + "' needs a value");
         default:
-            return bad(std::string("unknown option '") + argv[optind - 1] + "'");
+            return bad("unknown option '" + printable_excerpt(argv[optind - 1]) + "'");
         }
     }
-    if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
+    if (optind < argc) return bad("unexpected argument '" + printable_excerpt(argv[optind]) + "'");
     if (o.verbose && o.quiet) return bad("-v and -q do not go together");
     if (o.headless && o.script.empty() && !o.help && !o.version && !o.list_sources)
         return bad("--headless needs --script");

@@ -34,7 +34,8 @@ struct Started {
 // ran this test may have left other descriptors open, and frameget would pass them on).
 // env: NAME=VALUE set, -NAME unset.
 Started start(const ScratchDir& dir, const std::vector<std::string>& args,
-              const std::string& path_env = "", const std::vector<std::string>& env = {})
+              const std::string& path_env = "", const std::vector<std::string>& env = {},
+              const std::string& binary = FRAMEGET_BINARY)
 {
     Started s;
     s.out = dir / ".stdout";
@@ -59,7 +60,7 @@ Started start(const ScratchDir& dir, const std::vector<std::string>& args,
             }
         }
         std::vector<std::string> copy = args;
-        copy.insert(copy.begin(), FRAMEGET_BINARY);
+        copy.insert(copy.begin(), binary);
         std::vector<char*> argv;
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -375,5 +376,104 @@ TEST(HelpersAndLimitsE2E, MessagesQuoteLongInputsInPart)
         EXPECT_NE(said.find(c.note), std::string::npos) << said.substr(0, 300);
         EXPECT_EQ(said.find('\x1b'), std::string::npos);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 300);
+    }
+}
+
+// The window part is loaded only from a place that only root or the program's owner can
+// change, and only when it is a whole shared object; anything else is one line and exit 69,
+// the loader never run on it. Control bytes in what the line quotes are escaped.
+TEST(HelpersAndLimitsE2E, AWindowPartIsLoadedOnlyWhenTrustedAndWhole)
+{
+    const fs::path real_part = fs::path(FRAMEGET_BINARY).parent_path() / "frameget-window.so";
+    if (!fs::exists(real_part)) GTEST_SKIP() << "built without a window";
+    const std::string part_bytes = read_file(real_part);
+    struct Case {
+        const char* what;
+        std::string bin;  // the folder of the copy of frameget
+        std::function<void(const fs::path& root)> plant;
+        std::string says;  // in the one line; empty: the part loads (and no display is found)
+    };
+    const auto write_part = [](const fs::path& to, const std::string& bytes) {
+        fs::create_directories(to.parent_path());
+        std::ofstream(to, std::ios::binary) << bytes;
+    };
+    const auto nobody_owns = [](const fs::path& p) {
+        ASSERT_EQ(::lchown(p.c_str(), 65534, 65534), 0) << p;
+    };
+    std::vector<Case> cases = {
+        {"a whole part of its own", "bin",
+         [&](const fs::path& r) { write_part(r / "bin/frameget-window.so", part_bytes); }, ""},
+        {"a truncated part", "bin",
+         [&](const fs::path& r) {
+             write_part(r / "bin/frameget-window.so", part_bytes.substr(0, part_bytes.size() / 2));
+         },
+         "frameget-window.so: it is truncated"},
+        {"a part cut inside its header", "bin",
+         [&](const fs::path& r) {
+             write_part(r / "bin/frameget-window.so", part_bytes.substr(0, 40));
+         },
+         "it is too short to be a shared object"},
+        {"no shared object", "bin",
+         [&](const fs::path& r) {
+             write_part(r / "bin/frameget-window.so", std::string(4096, 'x'));
+         },
+         "it is not a shared object"},
+        {"a part others can write", "bin",
+         [&](const fs::path& r) {
+             write_part(r / "bin/frameget-window.so", part_bytes);
+             fs::permissions(r / "bin/frameget-window.so", fs::perms::others_write,
+                             fs::perm_options::add);
+         },
+         "frameget-window.so can be written by others"},
+        {"a folder above it others can write", "x/bin",
+         [&](const fs::path& r) {
+             write_part(r / "x/bin/frameget-window.so", part_bytes);
+             fs::permissions(r / "x", fs::perms::all, fs::perm_options::replace);
+         },
+         "/x can be written by others"},
+        {"control bytes in its folder's name", "b\x1b[2Jin",
+         [&](const fs::path& r) {
+             write_part(r / "b\x1b[2Jin/frameget-window.so", part_bytes.substr(0, 40));
+         },
+         "b\\x1b[2Jin/frameget-window.so"},
+    };
+    // Planted by another user: only root can make files that others own.
+    if (::geteuid() == 0) {
+        cases.push_back({"a part another user owns", "bin",
+                         [&](const fs::path& r) {
+                             write_part(r / "bin/frameget-window.so", part_bytes);
+                             nobody_owns(r / "bin/frameget-window.so");
+                         },
+                         "frameget-window.so belongs to someone else (user 65534)"});
+        cases.push_back({"a folder another user owns", "x/bin",
+                         [&](const fs::path& r) {
+                             write_part(r / "x/bin/frameget-window.so", part_bytes);
+                             nobody_owns(r / "x");
+                         },
+                         "/x belongs to someone else (user 65534)"});
+    }
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        fs::create_directories(dir / c.bin);
+        fs::copy_file(FRAMEGET_BINARY, dir / c.bin / "frameget");
+        c.plant(dir.path());
+        std::ofstream(dir / "script.txt") << "wait 1s\n";
+        // No display, and a video driver whose name holds control bytes.
+        const Started s = start(dir, {"--script", "script.txt", data_dir_arg()}, "",
+                                {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x\x1b]0;t\x07"},
+                                (dir / c.bin / "frameget").string());
+        EXPECT_EQ(wait_for(s, 30s), 69) << c.what;
+        const std::string said = read_file(s.err);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.what << ": " << said;
+        if (c.says.empty()) {
+            EXPECT_EQ(said.find("window part"), std::string::npos) << c.what << ": " << said;
+        } else {
+            EXPECT_NE(said.find("frameget: no window can be opened (the window part cannot be "
+                                "loaded: "),
+                      std::string::npos)
+                << c.what << ": " << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        }
     }
 }
