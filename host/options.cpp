@@ -133,7 +133,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         case 'f': {
             const std::string f = arg;
             if (f != "none" && f != "red" && f != "green" && f != "blue")
-                return bad("unknown filter '" + printable_excerpt(f) + "' (none, red, green or blue)");
+                return bad("unknown filter '" + printable_excerpt(f) +
+                           "' (none, red, green or blue)");
             o.filter = f;
             break;
         }

@@ -107,8 +107,8 @@ std::unique_ptr<Camera> open_camera(const std::string& source)
     if (starts_with(source, "y4m:", rest)) return make_y4m_camera(rest);
     if (starts_with(source, "video:", rest)) return make_video_camera(rest);
     if (source == "auto") return open_auto_camera(list_capture_devices());
-    throw CameraError("unknown source '" + printable_excerpt(source) + "' (sources: " +
-                      source_forms() + ")");
+    throw CameraError("unknown source '" + printable_excerpt(source) +
+                      "' (sources: " + source_forms() + ")");
 }
 
 std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices)
