@@ -26,7 +26,7 @@ std::uint32_t le(const std::uint8_t* p, int n)
 
 }  // namespace
 
-RgbPicture decode_bmp(const std::uint8_t* bytes, std::size_t size)
+void decode_bmp(const std::uint8_t* bytes, std::size_t size, PictureRows& out)
 {
     if (size < 26) throw CameraError("file is truncated");
     if (size > INT_MAX) throw CameraError("file too large");
@@ -62,10 +62,8 @@ RgbPicture decode_bmp(const std::uint8_t* bytes, std::size_t size)
     std::uint8_t* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 3);
     if (!pixels)
         throw CameraError(std::string("cannot decode the BMP (") + stbi_failure_reason() + ")");
-    RgbPicture pic;
-    pic.width = w;
-    pic.height = h;
-    pic.rgb.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 3);
+    out.size(w, h);
+    for (int y = 0; y < h; ++y)
+        out.pixels(y, 0, 1, pixels + std::size_t(y) * std::size_t(w) * 3, w);
     stbi_image_free(pixels);
-    return pic;
 }

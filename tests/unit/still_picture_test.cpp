@@ -81,6 +81,44 @@ Bytes jpeg_of(int w, int h, const Bytes& rgb)
     return out;
 }
 
+// The same JPEG with `bytes` of comment segments after its start.
+Bytes with_comments(Bytes jpeg, std::size_t bytes)
+{
+    Bytes comments;
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 60000);
+        comments.insert(comments.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((n + 2) >> 8),
+                                         static_cast<std::uint8_t>((n + 2) & 255)});
+        comments.insert(comments.end(), n, 'c');
+        left -= n;
+    }
+    jpeg.insert(jpeg.begin() + 2, comments.begin(), comments.end());
+    return jpeg;
+}
+
+// An interlaced (Adam7) PNG of 8-bit RGB, through libpng's full writer.
+Bytes interlaced_png_of(int w, int h, const Bytes& rgb)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(const_cast<png_bytep>(&rgb[std::size_t(y) * w * 3]));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // The same JPEG with another size in its frame header.
 Bytes jpeg_claiming(Bytes jpeg, int w, int h)
 {
@@ -137,6 +175,9 @@ TEST(StillPicture, RefusesWhatItsBytesCannotHoldOrIsTooLargeOrCut)
         {"a PNG cut in half", first_bytes(big_png, big_png.size() / 2), "cannot decode the PNG"},
         {"a PNG that is its signature only", bytes_of("\x89PNG\r\n\x1a\n"), "not a PNG it reads"},
         {"a JPEG claiming 8192 x 8192", jpeg_claiming(small_jpeg, 8192, 8192), "is more than its"},
+        // Comments hold no pixels: they buy none.
+        {"a JPEG claiming 8192 x 8192, padded with comments",
+         with_comments(jpeg_claiming(small_jpeg, 8192, 8192), 40'000), "is more than its"},
         {"a JPEG 20000 high", jpeg_claiming(small_jpeg, 16, 20000), "larger than 16384"},
         {"a JPEG cut in half", first_bytes(big_jpeg, big_jpeg.size() / 2), "file is truncated"},
         {"a BMP missing its last row", bmp(2, 1), "file is truncated"},
@@ -178,6 +219,20 @@ TEST(StillPicture, ATopDownBmpReadsItsFirstRowAsTheTop)
         // Top-down: the file's first row is the top; bottom-up: the bottom.
         EXPECT_EQ(top, height < 0 ? expected_top : expected_bottom) << height;
         EXPECT_EQ(bottom, height < 0 ? expected_bottom : expected_top) << height;
+    }
+}
+
+// An interlaced PNG comes pass by pass, each pass's pixels where they belong: the picture is
+// that of its plain twin, also where the passes hold few columns or rows.
+TEST(StillPicture, AnInterlacedPngReadsAsItsPlainTwin)
+{
+    for (const auto& [w, h] : {std::pair{37, 23}, {1, 1}, {3, 9}, {9, 2}, {64, 64}}) {
+        const Bytes rgb = noise_rgb(w, h);
+        const Bytes file = interlaced_png_of(w, h, rgb);
+        const RgbPicture p = decode_still_picture(file.data(), file.size());
+        EXPECT_EQ(p.width, w);
+        EXPECT_EQ(p.height, h);
+        EXPECT_EQ(p.rgb, rgb) << w << " x " << h;
     }
 }
 
