@@ -436,10 +436,11 @@ bool load_script(const std::string& path, Script& out, std::string* error)
     // A stream that gives nothing for this long has stalled (as a live camera's does).
     constexpr auto stall = std::chrono::seconds(15);
     auto until = std::chrono::steady_clock::now() + stall;
+    const bool regular = S_ISREG(st.st_mode);  // always ready: read without waiting
     for (;;) {
         if (stop_requested()) return cannot("stopped");
         pollfd p = {fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, 100);
+        const int r = regular ? 1 : ::poll(&p, 1, 100);
         if (r < 0 && errno != EINTR) return cannot(std::strerror(errno));
         if (r <= 0) {
             if (std::chrono::steady_clock::now() >= until)
