@@ -110,6 +110,26 @@ std::vector<std::uint8_t> blank_png(std::uint32_t side)
     return out;
 }
 
+// A blank 1-bit BMP of side x side (8 MB for 8192), two palette entries.
+std::vector<std::uint8_t> blank_bmp(std::uint32_t side)
+{
+    const std::uint32_t stride = (side + 31) / 32 * 4, offset = 14 + 40 + 8;
+    std::vector<std::uint8_t> out(offset + std::size_t(stride) * side, 0);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, static_cast<std::uint32_t>(out.size()));
+    put(10, offset);
+    put(14, 40);
+    put(18, side);
+    put(22, side);
+    put(26, 1 | 1 << 16);  // one plane, 1 bit a pixel
+    put(58, 0xFFFFFF);     // the second colour white
+    return out;
+}
+
 // A blank grey JPEG of side x side, baseline or progressive, with `comments` bytes of
 // comment segments after its start.
 std::vector<std::uint8_t> blank_jpeg(int side, bool progressive, std::size_t comments)
@@ -154,7 +174,7 @@ std::string data_dir_arg()
 }  // namespace
 
 // Pictures of 64 megapixels in small files, each read a row at a time or refused: under 64 MB
-// at the peak. The first two are shown; the progressive one would need its coefficients
+// at the peak. The first three are shown; the progressive one would need its coefficients
 // whole, more than a still may take, and is refused with a reason.
 TEST(MemoryBoundsE2E, StillPicturesOf64MegapixelsStayUnder64MB)
 {
@@ -166,6 +186,7 @@ TEST(MemoryBoundsE2E, StillPicturesOf64MegapixelsStayUnder64MB)
     };
     const Case cases[] = {
         {"blank.png", blank_png(8192), 0},
+        {"blank.bmp", blank_bmp(8192), 0},
         {"baseline.jpg", blank_jpeg(8192, false, 0), 0},
         {"padded.jpg", blank_jpeg(8192, true, 20'000), 66},
     };
