@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/machine/printable.h"
+#include "platform/machine/stop_request.h"
 
 extern char** environ;
 
@@ -144,11 +145,13 @@ void SaveCommand::work()
         }
         int timeout_ms = unwatched ? 50 : -1;
         if (stopping) {
+            // The wait at the end gives way to a stop signal at once (looked at every 100 ms,
+            // as the signal may reach another thread).
+            if (stop_requested()) break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            timeout_ms = timeout_ms < 0 ? static_cast<int>(left.count())
-                                        : std::min<int>(timeout_ms, static_cast<int>(left.count()));
+            timeout_ms = std::min<int>(100, static_cast<int>(left.count()));
         }
         ::poll(fds.data(), fds.size(), timeout_ms);
         std::uint64_t count = 0;
@@ -162,21 +165,23 @@ void SaveCommand::work()
             }
         }
     }
-    // Out of time: start what is still queued and leave every command to finish on its own;
-    // once frameget has ended, the system reaps them.
-    std::deque<std::filesystem::path> rest;
+    // Out of time, or asked to stop: what is still queued is not started, and every command
+    // that runs is left to finish on its own; once frameget has ended, the system reaps them.
+    std::size_t skipped = 0;
     {
         const std::lock_guard lock(mutex_);
-        rest.swap(queue_);
-    }
-    for (const auto& picture : rest) {
-        Child child;
-        if (spawn(command_, picture, child)) running.push_back(child);
+        skipped = queue_.size();
+        queue_.clear();
     }
     for (const Child& c : running)
         if (c.pidfd >= 0) ::close(c.pidfd);
     const std::size_t n = running.size();
-    say(std::to_string(n) + (n == 1 ? " command still runs" : " commands still run") +
-        " after frameget waited " + std::to_string(exit_wait.count()) +
-        " s; left to finish on their own");
+    std::string line = std::to_string(n) + (n == 1 ? " command still runs" : " commands still run");
+    line += stop_requested() ? " at a stop signal"
+                             : " after frameget waited " + std::to_string(exit_wait.count()) + " s";
+    line += "; left to finish on their own";
+    if (skipped > 0)
+        line += "; " + std::to_string(skipped) + (skipped == 1 ? " command" : " commands") +
+                " not started";
+    say(line);
 }

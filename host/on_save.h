@@ -16,8 +16,9 @@ public:
     static constexpr std::chrono::seconds exit_wait{10};
 
     explicit SaveCommand(std::string command);
-    // Lets the commands still queued or running finish, for at most exit_wait; what is left
-    // then is started and left to finish on its own, with one line saying so.
+    // Lets the commands still queued or running finish, for at most exit_wait or until a stop
+    // is asked for; then the running ones are left to finish on their own and the queued ones
+    // are not started, with one line saying so.
     ~SaveCommand();
     SaveCommand(const SaveCommand&) = delete;
     SaveCommand& operator=(const SaveCommand&) = delete;

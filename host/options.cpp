@@ -12,6 +12,7 @@
 #include "host/unattended.h"
 #include "platform/devices/camera.h"
 #include "platform/machine/dos_memory.h"
+#include "platform/machine/printable.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         case 'f': {
             const std::string f = arg;
             if (f != "none" && f != "red" && f != "green" && f != "blue")
-                return bad("unknown filter '" + f + "' (none, red, green or blue)");
+                return bad("unknown filter '" + printable_excerpt(f) +
+                           "' (none, red, green or blue)");
             o.filter = f;
             break;
         }
@@ -251,12 +253,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
             o.version = true;
             break;
         case ':':
-            return bad(std::string("option '") + argv[optind - 1] + "' needs a value");
+            return bad("option '" + printable_excerpt(argv[optind - 1]) + "' needs a value");
         default:
-            return bad(std::string("unknown option '") + argv[optind - 1] + "'");
+            return bad("unknown option '" + printable_excerpt(argv[optind - 1]) + "'");
         }
     }
-    if (optind < argc) return bad(std::string("unexpected argument '") + argv[optind] + "'");
+    if (optind < argc) return bad("unexpected argument '" + printable_excerpt(argv[optind]) + "'");
     if (o.verbose && o.quiet) return bad("-v and -q do not go together");
     if (!o.snap.empty() && !o.script.empty()) return bad("--snap and --script do not go together");
     if (!o.snap.empty() && o.source == "none") return bad("--snap needs a camera, not -s none");

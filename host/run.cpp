@@ -98,6 +98,19 @@ bool live_source(const std::string& source)
     return source.find("://") != std::string::npos || takes_device_mode(source);
 }
 
+// Whether two names are one file: the same device and inode where both exist, else the same
+// absolute path once links in their folders are followed.
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code ea, eb;
+    if (std::filesystem::exists(a, ea) && std::filesystem::exists(b, eb))
+        return std::filesystem::equivalent(a, b, ea) && !ea;
+    const auto full_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+    const auto full_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+    if (ea || eb) return a == b;
+    return full_a == full_b;
+}
+
 }  // namespace
 
 int run_frameget(const Options& o, const char* argv0)
@@ -118,18 +131,35 @@ int run_frameget(const Options& o, const char* argv0)
         return 0;
     }
 
+    // Changed on purpose: SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
+    // a file being written abandoned and the outputs finished: 128 + n headless; in a window
+    // they quit as closing it does.
+    install_stop_signals(o.headless ? 128 : 0);
+    catch_file_size_signal();
+
     // A bad script line is a usage error, told before any source is opened (a live stream
-    // may take seconds to deliver its first frame).
+    // may take seconds to deliver its first frame). A script on a FIFO is waited for as a
+    // live stream is: a stop signal ends the wait.
     Script script;
     if (!o.script.empty()) {
         std::string error;
         if (!load_script(o.script, script, &error)) {
+            if (stop_requested()) return requested_stop_status();
             std::fprintf(stderr, "frameget: %s: %s\n",
                          o.script == "-" ? "the script on standard input"
-                                         : printable(o.script).c_str(),
+                                         : printable_excerpt(o.script).c_str(),
                          printable(error).c_str());
             return exit_bad_usage;
         }
+    }
+
+    // Two outputs naming one file would leave only the one written last.
+    if (!o.screenshot_at_exit.empty() && !o.record_audio.empty() &&
+        same_file(o.screenshot_at_exit, o.record_audio)) {
+        std::fprintf(stderr,
+                     "frameget: --record-audio and --screenshot-at-exit name one file (%s)\n",
+                     printable_excerpt(o.record_audio).c_str());
+        return exit_bad_usage;
     }
 
     // The outputs named on the command line are made now, beside their names, so that one
@@ -148,19 +178,13 @@ int run_frameget(const Options& o, const char* argv0)
         }
     }
 
-    // Changed on purpose: SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
-    // a file being written abandoned and the outputs finished: 128 + n headless; in a window
-    // they quit as closing it does.
-    install_stop_signals(o.headless ? 128 : 0);
-    catch_file_size_signal();
-
     // A data folder the user names must be there: otherwise the program would only say
     // that a data file is missing, which points at the wrong thing.
     if (!o.data_dir.empty()) {
         std::string why;
         if (!is_readable_directory(o.data_dir, &why)) {
-            std::fprintf(stderr, "frameget: --data-dir %s: %s\n", printable(o.data_dir).c_str(),
-                         printable(why).c_str());
+            std::fprintf(stderr, "frameget: --data-dir %s: %s\n",
+                         printable_excerpt(o.data_dir).c_str(), printable(why).c_str());
             return exit_no_input;
         }
     }
@@ -172,8 +196,8 @@ int run_frameget(const Options& o, const char* argv0)
         std::string why;
         const auto ready = prepare_current_dir(o.directory, &why);
         if (!ready) {
-            std::fprintf(stderr, "frameget: -C %s: %s\n", printable(o.directory).c_str(),
-                         why.c_str());
+            std::fprintf(stderr, "frameget: -C %s: %s\n", printable_excerpt(o.directory).c_str(),
+                         printable(why).c_str());
             return exit_cannot_create;
         }
         current_dir = *ready;
@@ -213,14 +237,16 @@ int run_frameget(const Options& o, const char* argv0)
             }
         } catch (const UnknownSourceError& e) {
             std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
-                         printable(o.source).c_str(), printable(e.what()).c_str());
+                         printable_excerpt(o.source).c_str(),
+                         printable_excerpt(e.what(), 1000).c_str());
             return exit_bad_usage;
         } catch (const CameraError& e) {
             // A signal while the camera waited for its first frame ends the run as it would
             // have ended the program.
             if (stop_requested()) return requested_stop_status();
             std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
-                         printable(o.source).c_str(), printable(e.what()).c_str());
+                         printable_excerpt(o.source).c_str(),
+                         printable_excerpt(e.what(), 1000).c_str());
             return exit_no_input;
         }
     }
@@ -240,7 +266,7 @@ int run_frameget(const Options& o, const char* argv0)
         if (!window_available(&why)) {
             std::fprintf(stderr,
                          "frameget: no window can be opened (%s); try --headless --script FILE\n",
-                         why.c_str());
+                         printable(why).c_str());
             return exit_no_display;
         }
 #else
@@ -335,7 +361,8 @@ int run_frameget(const Options& o, const char* argv0)
         std::string error;
         window = make_window_frontend(machine, w, &error);
         if (!window) {
-            std::fprintf(stderr, "frameget: %s; try --headless --script FILE\n", error.c_str());
+            std::fprintf(stderr, "frameget: %s; try --headless --script FILE\n",
+                         printable(error).c_str());
             return exit_no_display;
         }
         machine.attach_frontend(window.get());
@@ -399,5 +426,16 @@ int run_frameget(const Options& o, const char* argv0)
             status = exit_cannot_create;
         }
     }
+#ifndef __EMSCRIPTEN__
+    // The --on-save commands get their time to finish now; a stop signal during that wait
+    // ends it and is the run's status, as during the run.
+    if (on_save) {
+        on_save.reset();
+        if (stop_requested() && requested_stop_status() > 128 && status < 128) {
+            std::fprintf(stderr, "frameget: ended by signal %d\n", requested_stop_status() - 128);
+            status = requested_stop_status();
+        }
+    }
+#endif
     return status;
 }

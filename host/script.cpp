@@ -2,17 +2,24 @@
 // filter, screenshot. Taps and clicks take machine time as a person's would.
 #include "host/script.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <memory>
 
 #include "host/pc_keys.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/printable.h"
+#include "platform/machine/stop_request.h"
 #include "platform/mouse.h"
 
 namespace {
@@ -107,7 +114,8 @@ bool parse_position(const std::string& xs, const std::string& ys, int& x, int& y
     }
     int ax = 0, ay = 0;
     if (!parse_int(xs, 0, screen_x_max, ax) || !parse_int(ys, 0, screen_y_max, ay)) {
-        why = xs + " " + ys + " is off the screen (" + screen_range + ")";
+        why = printable_excerpt(xs) + " " + printable_excerpt(ys) + " is off the screen (" +
+              screen_range + ")";
         return false;
     }
     x = ax;
@@ -138,34 +146,43 @@ bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods,
 
 }  // namespace
 
-std::uint64_t ScriptEvents::next_clock() const
-{
-    if (done()) return UINT64_MAX;
-    const ScriptStep& s = script_.steps[step_];
-    return s.first.clock + repeat_ * s.every;
-}
+namespace {
 
-ScriptEvent ScriptEvents::next()
+// The words of a line, split at white space as a stream would split them.
+std::vector<std::string_view> words_of(std::string_view line)
 {
-    const ScriptStep& s = script_.steps[step_];
-    ScriptEvent e = s.first;
-    e.clock += repeat_ * s.every;
-    if (++repeat_ == s.count) {
-        ++step_;
-        repeat_ = 0;
+    std::vector<std::string_view> out;
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && space(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !space(line[i])) ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
     }
-    return e;
+    return out;
 }
 
-bool parse_script(const std::string& text, Script& out, std::string* error)
+// A word as a message quotes it: escaped, and cut when it is long.
+std::string quote(std::string_view word)
 {
-    out = Script{};
-    std::uint64_t t = 0;
-    std::istringstream lines(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + printable(why);
+    return printable_excerpt(word);
+}
+
+// What one line does from machine time t: its steps, or the characters a `type` line taps
+// (one event each, from `typed_clock`). Moves t past them. False with the reason on a bad line.
+struct LineEffect {
+    std::vector<ScriptStep> steps;
+    std::string_view typed;
+    std::uint64_t typed_clock = 0;
+};
+
+bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::string& why)
+{
+    out.steps.clear();
+    out.typed = {};
+    auto fail = [&](const std::string& reason) {
+        why = reason;
         return false;
     };
     auto add = [&](ScriptEvent e, std::uint32_t count = 1, std::uint64_t every = 0) {
@@ -183,147 +200,270 @@ bool parse_script(const std::string& text, Script& out, std::string* error)
         add(e, count, tap_hold + tap_gap);
         t += count * (tap_hold + tap_gap);
     };
-    while (std::getline(lines, line)) {
-        if (t > max_script_clock) return fail("the script runs too long");
-        ++number;
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string verb;
-        if (!(words >> verb)) continue;
-        std::vector<std::string> args;
-        for (std::string w; words >> w;) args.push_back(w);
-        if (verb == "wait") {
-            std::uint64_t d = 0;
-            if (args.size() != 1 || !parse_duration(args[0], d))
-                return fail("wait takes a duration like 250ms or 2s");
-            t += d;
-        } else if (verb == "move") {
+    if (const auto hash = line.find('#'); hash != std::string_view::npos)
+        line = line.substr(0, hash);
+    const std::vector<std::string_view> words = words_of(line);
+    if (words.empty()) return true;
+    const std::string verb(words[0]);
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    if (verb == "wait") {
+        std::uint64_t d = 0;
+        if (args.size() != 1 || !parse_duration(args[0], d))
+            return fail("wait takes a duration like 250ms or 2s");
+        t += d;
+    } else if (verb == "move") {
+        int x = 0, y = 0;
+        std::string why_not = "takes X Y";
+        if (args.size() != 2 || !parse_position(args[0], args[1], x, y, why_not))
+            return fail("move " + why_not);
+        ScriptEvent e = event(t, ScriptEvent::Kind::move);
+        e.x = x;
+        e.y = y;
+        add(e);
+    } else if (verb == "press" || verb == "release") {
+        std::uint16_t b = 0;
+        if (args.size() != 1 || !parse_button(args[0], b))
+            return fail(verb + " takes left, right or middle");
+        ScriptEvent e =
+            event(t, verb == "press" ? ScriptEvent::Kind::press : ScriptEvent::Kind::release);
+        e.button = b;
+        add(e);
+    } else if (verb == "click") {
+        std::uint16_t b = 0;
+        if ((args.size() != 1 && args.size() != 3) || !parse_button(args[0], b) ||
+            b == middle_button)
+            return fail("click takes left or right, and optionally X Y");
+        if (args.size() == 3) {
             int x = 0, y = 0;
-            std::string why = "takes X Y";
-            if (args.size() != 2 || !parse_position(args[0], args[1], x, y, why))
-                return fail("move " + why);
-            {
-                ScriptEvent e = event(t, ScriptEvent::Kind::move);
-                e.x = x;
-                e.y = y;
-                add(e);
-            }
-        } else if (verb == "press" || verb == "release") {
-            std::uint16_t b = 0;
-            if (args.size() != 1 || !parse_button(args[0], b))
-                return fail(verb + " takes left, right or middle");
-            ScriptEvent e =
-                event(t, verb == "press" ? ScriptEvent::Kind::press : ScriptEvent::Kind::release);
-            e.button = b;
+            std::string why_not;
+            if (!parse_position(args[1], args[2], x, y, why_not)) return fail("click " + why_not);
+            ScriptEvent e = event(t, ScriptEvent::Kind::move);
+            e.x = x;
+            e.y = y;
             add(e);
-        } else if (verb == "click") {
-            std::uint16_t b = 0;
-            if ((args.size() != 1 && args.size() != 3) || !parse_button(args[0], b) ||
-                b == middle_button)
-                return fail("click takes left or right, and optionally X Y");
-            if (args.size() == 3) {
-                int x = 0, y = 0;
-                std::string why;
-                if (!parse_position(args[1], args[2], x, y, why)) return fail("click " + why);
-                {
-                    ScriptEvent e = event(t, ScriptEvent::Kind::move);
-                    e.x = x;
-                    e.y = y;
-                    add(e);
-                }
-            }
-            ScriptEvent p = event(t, ScriptEvent::Kind::press);
-            p.button = b;
-            add(p);
-            ScriptEvent r = event(t + click_hold, ScriptEvent::Kind::release);
-            r.button = b;
-            add(r);
-            t += click_hold + click_gap;
-        } else if (verb == "key") {
-            const PcKey* key = nullptr;
-            Modifiers mods;
-            int count = 1;
-            std::string name;
-            if (args.empty() || args.size() > 2)
-                return fail("key takes a key name and optionally a count");
-            if (!parse_key_name(args[0], key, mods, name))
-                return fail("unknown key '" + name + "' (the keys: " + key_names + ")");
-            if (args.size() == 2 && !parse_int(args[1], 1, 100000, count))
-                return fail("key takes a key name and optionally a count from 1 to 100000");
-            tap(*key, mods, static_cast<std::uint32_t>(count));
-        } else if (verb == "type") {
-            const auto start = line.find("type") + 4;
-            std::string text_arg = line.substr(start);
-            const auto first = text_arg.find_first_not_of(" \t");
-            text_arg = first == std::string::npos ? "" : text_arg.substr(first);
-            while (!text_arg.empty() &&
-                   (text_arg.back() == ' ' || text_arg.back() == '\t' || text_arg.back() == '\r'))
-                text_arg.pop_back();
-            if (text_arg.empty()) return fail("type takes a text");
-            for (char c : text_arg) {
-                const auto k = key_for_character(c);
-                if (!k) return fail(std::string("type cannot type '") + c + "'");
-                Modifiers mods;
-                mods.shift = k->second;
-                tap(*k->first, mods, 1);
-            }
-        } else if (verb == "filter") {
-            if (args.size() != 1 ||
-                (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
-                return fail("filter takes none, red, green or blue");
-            ScriptEvent e = event(t, ScriptEvent::Kind::filter);
-            e.text = args[0];
-            add(e);
-        } else if (verb == "screenshot") {
-            if (args.size() != 1) return fail("screenshot takes a file name");
-            // Changed on purpose: a screenshot is a PNG, so its name says so.
-            if (!ends_with_png(args[0])) return fail("screenshot takes a file name ending in .png");
-            ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
-            e.text = args[0];
-            add(e);
-        } else {
-            return fail("unknown command '" + verb + "'");
+        }
+        ScriptEvent p = event(t, ScriptEvent::Kind::press);
+        p.button = b;
+        add(p);
+        ScriptEvent r = event(t + click_hold, ScriptEvent::Kind::release);
+        r.button = b;
+        add(r);
+        t += click_hold + click_gap;
+    } else if (verb == "key") {
+        const PcKey* key = nullptr;
+        Modifiers mods;
+        int count = 1;
+        std::string name;
+        if (args.empty() || args.size() > 2)
+            return fail("key takes a key name and optionally a count");
+        if (!parse_key_name(args[0], key, mods, name))
+            return fail("unknown key '" + quote(name) + "' (the keys: " + key_names + ")");
+        if (args.size() == 2 && !parse_int(args[1], 1, 100000, count))
+            return fail("key takes a key name and optionally a count from 1 to 100000");
+        tap(*key, mods, static_cast<std::uint32_t>(count));
+    } else if (verb == "type") {
+        std::string_view text = line.substr(line.find("type") + 4);
+        const auto first = text.find_first_not_of(" \t");
+        text = first == std::string_view::npos ? std::string_view{} : text.substr(first);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+            text.remove_suffix(1);
+        if (text.empty()) return fail("type takes a text");
+        for (const char c : text)
+            if (!key_for_character(c)) return fail("type cannot type '" + quote({&c, 1}) + "'");
+        out.typed = text;
+        out.typed_clock = t;
+        t += text.size() * (tap_hold + tap_gap);
+    } else if (verb == "filter") {
+        if (args.size() != 1 ||
+            (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
+            return fail("filter takes none, red, green or blue");
+        ScriptEvent e = event(t, ScriptEvent::Kind::filter);
+        e.text = args[0];
+        add(e);
+    } else if (verb == "screenshot") {
+        if (args.size() != 1) return fail("screenshot takes a file name");
+        // Changed on purpose: a screenshot is a PNG, so its name says so.
+        if (!ends_with_png(args[0])) return fail("screenshot takes a file name ending in .png");
+        ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
+        e.text = args[0];
+        add(e);
+    } else {
+        return fail("unknown command '" + quote(verb) + "'");
+    }
+    return true;
+}
+
+// The line at `at` (without its newline), and where the next one starts.
+std::string_view line_at(const std::string& text, std::size_t& at)
+{
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t end = nl == std::string::npos ? text.size() : nl;
+    const std::string_view line(text.data() + at, end - at);
+    at = end == text.size() ? end : end + 1;
+    return line;
+}
+
+// A `type` line's character as the key event that taps it.
+ScriptEvent typed_key(char c, std::uint64_t clock)
+{
+    const auto k = key_for_character(c);
+    Modifiers mods;
+    mods.shift = k->second;
+    ScriptEvent e;
+    e.clock = clock;
+    e.kind = ScriptEvent::Kind::key;
+    const auto bios = bios_key_for(*k->first, mods, true);
+    e.key_dropped = !bios;
+    if (bios) e.key = *bios;
+    return e;
+}
+
+}  // namespace
+
+ScriptEvents::ScriptEvents(Script script)
+    : script_(std::move(script)), line_clock_(script_.start_clock)
+{
+    load();
+}
+
+void ScriptEvents::load()
+{
+    have_step_ = false;
+    typed_ = {};
+    if (!script_.text) return;
+    const std::string& text = *script_.text;
+    LineEffect effect;
+    std::string why;
+    while (at_ < text.size()) {
+        // The text was checked whole, so every line reads.
+        if (!read_line(line_at(text, at_), line_clock_, effect, why)) return;
+        if (!effect.steps.empty()) {
+            steps_.swap(effect.steps);
+            step_ = 0;
+            repeat_ = 0;
+            have_step_ = true;
+            return;
+        }
+        if (!effect.typed.empty()) {
+            typed_ = effect.typed;
+            typed_clock_ = effect.typed_clock;
+            return;
         }
     }
+}
+
+std::uint64_t ScriptEvents::next_clock() const
+{
+    if (have_step_) {
+        const ScriptStep& s = steps_[step_];
+        return s.first.clock + repeat_ * s.every;
+    }
+    if (!typed_.empty()) return typed_clock_;
+    return UINT64_MAX;
+}
+
+ScriptEvent ScriptEvents::next()
+{
+    if (!have_step_) {
+        ScriptEvent e = typed_key(typed_.front(), typed_clock_);
+        typed_.remove_prefix(1);
+        typed_clock_ += tap_hold + tap_gap;
+        if (typed_.empty()) load();
+        return e;
+    }
+    const ScriptStep& s = steps_[step_];
+    ScriptEvent e = s.first;
+    e.clock += repeat_ * s.every;
+    if (++repeat_ == s.count) {
+        repeat_ = 0;
+        if (++step_ == steps_.size()) load();
+    }
+    return e;
+}
+
+bool parse_script(std::string text, Script& out, std::string* error)
+{
+    out = Script{};
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::uint64_t t = 0, events = 0;
+    std::size_t at = 0;
+    int number = 0;
+    LineEffect effect;
+    std::string why;
+    auto fail = [&](const std::string& reason) {
+        if (error) *error = "line " + std::to_string(number) + ": " + printable(reason);
+        return false;
+    };
+    while (at < text.size()) {
+        if (t > max_script_clock) return fail("the script runs too long");
+        ++number;
+        if (!read_line(line_at(text, at), t, effect, why)) return fail(why);
+        for (const ScriptStep& step : effect.steps) events += step.count;
+        events += effect.typed.size();
+    }
     if (t > max_script_clock) return fail("the script runs too long");
+    out.text = std::make_shared<const std::string>(std::move(text));
     out.end_clock = t;
+    out.event_count = events;
     return true;
 }
 
 bool load_script(const std::string& path, Script& out, std::string* error)
 {
-    auto cannot = [&](int err) {
-        if (error) *error = std::string("cannot read the script: ") + std::strerror(err);
+    auto cannot = [&](const std::string& why) {
+        if (error) *error = "cannot read the script: " + why;
         return false;
     };
-    // "-" is standard input, read to its end.
+    // Opened without blocking, so that a FIFO nobody writes to yet is waited for below, where
+    // the wait is bounded and a stop signal ends it.
+    // "-" is standard input, read to its end (and left open).
     const bool from_stdin = path == "-";
-    std::FILE* in = from_stdin ? stdin : std::fopen(path.c_str(), "rbe");
-    if (!in) return cannot(errno);
-    auto close_in = [&] {
-        if (!from_stdin) std::fclose(in);
-    };
+    const int fd =
+        from_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return cannot(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd != STDIN_FILENO) ::close(fd);
+        }
+    } closer{fd};
     struct stat st {};
-    if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-        close_in();
-        return cannot(EISDIR);
-    }
+    if (::fstat(fd, &st) != 0) return cannot(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return cannot(std::strerror(EISDIR));
     // Changed on purpose: a script is text a person writes; an endless input (/dev/zero, a
     // stream that never ends) is refused at a bound instead of read until memory runs out.
     constexpr std::size_t max_script_bytes = 64u << 20;
     std::string all;
+    if (S_ISREG(st.st_mode))
+        all.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::uint64_t(st.st_size), max_script_bytes) + 1));
     char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        all.append(buffer, n);
-        if (all.size() > max_script_bytes) {
-            close_in();
-            if (error) *error = "cannot read the script: it is larger than 64 MiB";
-            return false;
+    // A stream that gives nothing for this long has stalled (as a live camera's does).
+    constexpr auto stall = std::chrono::seconds(15);
+    auto until = std::chrono::steady_clock::now() + stall;
+    const bool regular = S_ISREG(st.st_mode);  // always ready: read without waiting
+    for (;;) {
+        if (stop_requested()) return cannot("stopped");
+        pollfd p = {fd, POLLIN, 0};
+        const int r = regular ? 1 : ::poll(&p, 1, 100);
+        if (r < 0 && errno != EINTR) return cannot(std::strerror(errno));
+        if (r <= 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                return cannot("nothing came for " + std::to_string(stall.count()) + " s");
+            continue;
         }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return cannot(std::strerror(errno));
+        if (n == 0) break;
+        if (all.size() + std::size_t(n) > max_script_bytes)
+            return cannot("it is larger than 64 MiB");
+        // Grown in steps, never past the bound, so that reading costs at most twice the text.
+        if (all.capacity() < all.size() + std::size_t(n))
+            all.reserve(std::min(max_script_bytes, 2 * (all.size() + std::size_t(n))));
+        all.append(buffer, std::size_t(n));
+        until = std::chrono::steady_clock::now() + stall;
     }
-    const bool failed = std::ferror(in);
-    const int err = errno;
-    close_in();
-    if (failed) return cannot(err);
-    return parse_script(all, out, error);
+    return parse_script(std::move(all), out, error);
 }

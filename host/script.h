@@ -1,7 +1,9 @@
 // host/script.h — input scripts: one command a line, turned into timed input events.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/keyboard_bios.h"
@@ -17,38 +19,49 @@ struct ScriptEvent {
     std::string text;          // filter name, screenshot path
 };
 
-// One event as written, and its repeats: `count` events in all, `every` clocks apart. A
-// repeated tap stays one step, so a script costs memory in proportion to its text.
+// One event as written, and its repeats: `count` events in all, `every` clocks apart.
 struct ScriptStep {
     ScriptEvent first;
     std::uint32_t count = 1;
     std::uint64_t every = 0;
 };
 
+// A checked script. Its events are not kept: they are made from its text as they are played,
+// so a script costs little more than its text, however many events its lines make.
 struct Script {
-    std::vector<ScriptStep> steps;  // in time order
-    std::uint64_t end_clock = 0;    // when the last line has taken effect
+    std::shared_ptr<const std::string> text;  // without a byte order mark
+    std::uint64_t start_clock = 0;            // the machine time at which its first line starts
+    std::uint64_t end_clock = 0;              // when the last line has taken effect, from the start
+    std::uint64_t event_count = 0;            // the events its lines make, repeats counted
 };
 
-// A script's events in time order, each repeat made only when it is reached.
+// A script's events in time order, each made from its line only when it is reached.
 class ScriptEvents {
 public:
-    explicit ScriptEvents(Script script) : script_(std::move(script)) {}
-    bool done() const { return step_ == script_.steps.size(); }
+    explicit ScriptEvents(Script script);
+    bool done() const { return !have_step_ && typed_.empty(); }
     // The clock of the next event; UINT64_MAX when there is none.
     std::uint64_t next_clock() const;
     // The next event, with its clock; only when not done().
     ScriptEvent next();
-    std::uint64_t end_clock() const { return script_.end_clock; }
+    std::uint64_t end_clock() const { return script_.start_clock + script_.end_clock; }
 
 private:
+    void load();  // the steps of the next line that makes events, or done()
+
     Script script_;
+    std::size_t at_ = 0;             // where the next line starts in the text
+    std::uint64_t line_clock_ = 0;   // when that line starts
+    std::vector<ScriptStep> steps_;  // the current line's steps (a `type` line's are typed_)
     std::size_t step_ = 0;
     std::uint32_t repeat_ = 0;
+    bool have_step_ = false;
+    std::string_view typed_;  // the rest of a `type` line's characters, one tap each
+    std::uint64_t typed_clock_ = 0;
 };
 
-// Parses the script text; on a bad line returns false with "line N: reason". A UTF-8 byte
-// order mark at the start is skipped.
-bool parse_script(const std::string& text, Script& out, std::string* error);
+// Checks the script text whole, so that a bad line is told before the run: on a bad line
+// returns false with "line N: reason". A UTF-8 byte order mark at the start is skipped.
+bool parse_script(std::string text, Script& out, std::string* error);
 // load_script reads the file at path, or standard input for "-".
 bool load_script(const std::string& path, Script& out, std::string* error);

@@ -1,13 +1,14 @@
 // platform/devices/camera.cpp — choosing a camera by its source name, and the filter names.
 #include "platform/devices/camera.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "platform/devices/camera_sources.h"
 #include "platform/devices/capture_devices.h"
@@ -30,10 +31,14 @@ bool starts_with(const std::string& s, const char* prefix, std::string& rest)
 // (anything else) a video for ffmpeg.
 const char* prefix_by_content(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
     char head[9] = {};
-    in.read(head, sizeof head);
-    const auto got = static_cast<std::size_t>(in.gcount());
+    std::size_t got = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t n = ::read(fd, head, sizeof head);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        ::close(fd);
+    }
     const std::string h(head, got);
     if (h.rfind("YUV4MPEG2", 0) == 0) return "y4m:";
     if (h.rfind("\x89PNG", 0) == 0 || h.rfind("\xff\xd8\xff", 0) == 0 || h.rfind("BM", 0) == 0)
@@ -111,7 +116,8 @@ std::unique_ptr<Camera> open_camera(const std::string& source)
     if (starts_with(source, "y4m:", rest)) return make_y4m_camera(rest);
     if (starts_with(source, "video:", rest)) return make_video_camera(rest);
     if (source == "auto") return open_auto_camera(list_capture_devices());
-    throw CameraError("unknown source '" + source + "' (sources: " + source_forms() + ")");
+    throw CameraError("unknown source '" + printable_excerpt(source) +
+                      "' (sources: " + source_forms() + ")");
 }
 
 std::unique_ptr<Camera> open_auto_camera(const std::vector<CaptureDevice>& devices,

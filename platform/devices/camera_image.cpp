@@ -1,5 +1,6 @@
 // platform/devices/camera_image.cpp — a still picture as a camera: the file read whole and
-// decoded (still_picture.h), the four filtered frames made once at open, so a grab is a copy.
+// decoded a row at a time (still_picture.h) into the four filtered frames, made once at open,
+// so a grab is a copy.
 #include <array>
 #include <filesystem>
 #include <vector>
@@ -19,24 +20,30 @@ constexpr std::size_t max_file_bytes = std::size_t{1} << 28;
     throw CameraError(why);
 }
 
+// Keeps the picture's size for the camera's description.
+class SizedFrames final : public PictureRows {
+public:
+    void size(int w, int h) override
+    {
+        width = w;
+        height = h;
+        frames.size(w, h);
+    }
+    void pixels(int y, int x0, int step, const std::uint8_t* rgb, int count) override
+    {
+        frames.pixels(y, x0, step, rgb, count);
+    }
+    int width = 0, height = 0;
+    FilteredFrames frames;
+};
+
 class ImageCamera final : public Camera {
 public:
-    explicit ImageCamera(const RgbPicture& pic)
+    explicit ImageCamera(const SizedFrames& pic)
         : format_("a still picture, " + std::to_string(pic.width) + " x " +
-                  std::to_string(pic.height))
+                  std::to_string(pic.height)),
+          frames_(pic.frames.frames())
     {
-        const CentreSquare sq = centre_square(pic.width, pic.height);
-        std::vector<std::uint8_t> grey(std::size_t(sq.side) * std::size_t(sq.side));
-        for (const Filter f : {Filter::none, Filter::red, Filter::green, Filter::blue}) {
-            for (int y = 0; y < sq.side; ++y) {
-                const std::uint8_t* src =
-                    &pic.rgb[(std::size_t(y + sq.y0) * pic.width + sq.x0) * 3];
-                std::uint8_t* dst = &grey[std::size_t(y) * sq.side];
-                for (int x = 0; x < sq.side; ++x, src += 3)
-                    dst[x] = through_filter(src[0], src[1], src[2], f);
-            }
-            box_scale(grey.data(), sq.side, sq.side, frames_[static_cast<int>(f)]);
-        }
     }
 
     void grab(std::uint64_t, Filter filter, CameraFrame& out) override
@@ -60,5 +67,9 @@ std::unique_ptr<Camera> make_image_camera(const std::string& path)
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!read_regular_file(path, max_file_bytes, bytes, &why)) fail(path, why);
-    return std::make_unique<ImageCamera>(decode_still_picture(bytes.data(), bytes.size()));
+    // Decoded a row at a time into the four frames: the picture is never held whole.
+    SizedFrames pic;
+    decode_still_picture(bytes.data(), bytes.size(), pic);
+    bytes = {};
+    return std::make_unique<ImageCamera>(pic);
 }

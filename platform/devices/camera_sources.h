@@ -21,6 +21,8 @@ std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name);
 class Y4mStream : public Camera {
 public:
     virtual bool ended() const = 0;
+    // Ended because nothing came for the stall limit (the stream may still be open).
+    virtual bool stalled() const = 0;
     // A recording's frame numbers: the frame of machine time `clock`, the frame shown now,
     // and (before the first grab) the number of the stream's first frame, for a stream that
     // starts partway into its recording. Frame rate rate_num / rate_den per second.
@@ -35,5 +37,7 @@ public:
 // a pipe, read frame by frame as machine time needs them. live: the newest frame wins.
 enum class Y4mPace { by_kind, on_demand, live };
 
-// As open_y4m_camera, with the pace chosen by the caller.
-std::unique_ptr<Y4mStream> open_y4m_stream(int fd, const std::string& name, Y4mPace pace);
+// As open_y4m_camera, with the pace chosen by the caller. stall_ms, unless 0: a stream that
+// delivers nothing for that long after its first frame has stalled, and ends there.
+std::unique_ptr<Y4mStream> open_y4m_stream(int fd, const std::string& name, Y4mPace pace,
+                                           int stall_ms = 0);

@@ -30,6 +30,11 @@ namespace {
 
 constexpr int retry_interval_ms = 1000;
 constexpr int exit_wait_ms = 2000;
+// Changed on purpose: a stream that stops delivering no longer holds the run for ever. A file
+// that gives no frame for this long has stalled and keeps its last frame; a live camera is
+// started again, as when its stream ends.
+constexpr int file_stall_ms = 15'000;
+constexpr int live_stall_ms = 5'000;
 // A file whose machine time runs this far ahead of the frame shown is started again at the
 // frame wanted, rather than decoded and piped through every frame in between.
 constexpr std::uint64_t seek_gap_seconds = 10;
@@ -129,34 +134,56 @@ std::vector<std::string> ffmpeg_args(const std::string& input, InputKind kind,
     return a;
 }
 
-// ffmpeg's reason, as one line of ours: its last message, without its "[demuxer @ 0x...]"
-// and the input's name before it.
-std::string ffmpeg_reason(const std::string& errors, const std::string& source, int status)
+// One of ffmpeg's lines without its "[demuxer @ 0x...]" and the input's name before it.
+std::string bare_line(std::string line, const std::string& source)
 {
-    std::string last;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+        const std::size_t close = line.find("] ");
+        if (close != std::string::npos) line.erase(0, close + 2);
+    }
+    for (const std::string& name : {source, "file:" + source}) {
+        if (line.rfind(name + ": ", 0) == 0) {
+            line.erase(0, name.size() + 2);
+            break;
+        }
+    }
+    return line;
+}
+
+// A line that only says that something failed, not why (ffmpeg ends with one of these after
+// the line that tells).
+bool says_only_that_it_failed(const std::string& line)
+{
+    for (const char* generic :
+         {"Input/output error", "Error opening input", "Conversion failed", "Exiting normally"})
+        if (line.rfind(generic, 0) == 0) return true;
+    return false;
+}
+
+// ffmpeg's reason, as one line of ours: its most telling message, which is its last one that
+// says more than that something failed. `delivered`: the stream gave frames before it ended,
+// so it was a video, whatever ffmpeg says of the data at its end.
+std::string ffmpeg_reason(const std::string& errors, const std::string& source, int status,
+                          bool delivered = false)
+{
+    std::string last, telling;
     std::size_t pos = 0;
     while (pos < errors.size()) {
         std::size_t end = errors.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = errors.size();
-        std::string line = errors.substr(pos, end - pos);
+        const std::string line = bare_line(errors.substr(pos, end - pos), source);
         pos = end + 1;
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) last = line;
+        if (line.empty()) continue;
+        last = line;
+        if (!says_only_that_it_failed(line)) telling = line;
     }
+    if (!telling.empty()) last = telling;
     if (errors.find("matches no streams") != std::string::npos) return "it holds no video";
     if (last.empty() && status == 0) return "the stream ended";
     if (last.empty()) return "ffmpeg ended with status " + std::to_string(status);
-    if (last[0] == '[') {
-        const std::size_t close = last.find("] ");
-        if (close != std::string::npos) last.erase(0, close + 2);
-    }
-    for (const std::string& name : {source, "file:" + source}) {
-        if (last.rfind(name + ": ", 0) == 0) {
-            last.erase(0, name.size() + 2);
-            break;
-        }
-    }
     const std::string clean = printable(last);
+    if (delivered) return clean;
     if (clean.find("Invalid data found") != std::string::npos)
         return "not a video ffmpeg can read (" + clean + ")";
     if (clean.find("busy") != std::string::npos)
@@ -193,7 +220,13 @@ public:
         if (kind_ == InputKind::file && current_.stream->ended() && !told_end_) {
             told_end_ = true;
             // A recording that ends keeps its last frame, as y4m: does; ffmpeg failing is told.
-            if (current_.child->wait_exit(exit_wait_ms) && current_.child->exit_status() != 0)
+            if (current_.stream->stalled()) {
+                current_.child->stop();
+                camera_notice("video:" + input_ + ": ffmpeg stalled (no frame for " +
+                              std::to_string(file_stall_ms / 1000) +
+                              " s); the digitiser shows the last frame");
+            } else if (current_.child->wait_exit(exit_wait_ms) &&
+                       current_.child->exit_status() != 0)
                 camera_notice("video:" + input_ + ": ffmpeg stopped (" + reason(*current_.child) +
                               "); the digitiser shows the last frame");
         }
@@ -252,17 +285,18 @@ private:
         }
     }
 
-    std::string reason(ChildProcess& child) const
+    std::string reason(ChildProcess& child, bool delivered = false) const
     {
-        return ffmpeg_reason(child.errors(), input_, child.exit_status());
+        return ffmpeg_reason(child.errors(), input_, child.exit_status(), delivered);
     }
 
     // The stream of a started ffmpeg; when ffmpeg fails first, its reason. Throws CameraError.
     std::unique_ptr<Y4mStream> open_stream(ChildProcess& child)
     {
         try {
-            return open_y4m_stream(child.output_fd(), "",
-                                   kind_ == InputKind::file ? Y4mPace::on_demand : Y4mPace::live);
+            const bool file = kind_ == InputKind::file;
+            return open_y4m_stream(child.output_fd(), "", file ? Y4mPace::on_demand : Y4mPace::live,
+                                   file ? file_stall_ms : live_stall_ms);
         } catch (const CameraError& e) {
             if (stop_requested()) {
                 child.stop();
@@ -283,10 +317,14 @@ private:
         for (;;) {
             if (!wait_ms(250)) return;
             if (!current_.stream->ended()) continue;
-            current_.child->wait_exit(exit_wait_ms / 4);
+            const bool stalled = current_.stream->stalled();
+            if (!stalled) current_.child->wait_exit(exit_wait_ms / 4);
             current_.child->stop();
-            camera_notice("camera video:" + input_ + " stopped (" + reason(*current_.child) +
-                          "); the digitiser shows its last frame until it comes back");
+            const std::string why =
+                stalled ? "stalled (no frame for " + std::to_string(live_stall_ms / 1000) + " s)"
+                        : "ended (" + reason(*current_.child, true) + ")";
+            camera_notice("camera video:" + input_ + " " + why +
+                          "; the digitiser shows its last frame until it comes back");
             for (;;) {
                 if (!wait_ms(retry_interval_ms)) return;
                 if (kind_ == InputKind::device && ::access(input_.c_str(), F_OK) != 0) continue;

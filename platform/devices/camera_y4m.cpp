@@ -214,8 +214,8 @@ void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, Came
     box_scale(grey.data(), sq.side, sq.side, out);
 }
 
-// Buffered reads from a descriptor that a second descriptor (a wake pipe) can interrupt;
-// an optional deadline bounds each wait. A file can also seek.
+// Buffered reads from a descriptor that a second descriptor (a wake pipe) or a stop request
+// can interrupt; a deadline, or a stall limit, bounds each wait. A file can also seek.
 class StreamReader {
 public:
     StreamReader(int fd, int wake_fd, bool seekable)
@@ -229,6 +229,7 @@ public:
     }
 
     void set_deadline(std::optional<std::chrono::steady_clock::time_point> d) { deadline_ = d; }
+    void set_stall_limit(int ms) { stall_ms_ = ms; }
     bool timed_out() const { return timed_out_; }
     bool stopped() const { return stopped_; }
     // True until the first byte has been read.
@@ -300,24 +301,29 @@ private:
     {
         base_ += end_;
         pos_ = end_ = 0;
+        // A wait for the first frame ends at its deadline; any later wait, when a stall limit
+        // is set, that long after it began.
+        auto until = deadline_;
+        if (!until && stall_ms_ > 0)
+            until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_ms_);
         for (;;) {
+            // Every wait gives up when the run is asked to stop (a signal may reach another
+            // thread, so it looks every 100 ms).
+            if (stop_requested()) {
+                stopped_ = true;
+                return false;
+            }
             pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-            int timeout = -1;
-            if (deadline_) {
-                // A wait for the first frame gives up when the run is asked to stop (a signal
-                // may reach another thread, so it looks every 100 ms).
-                if (stop_requested()) {
-                    stopped_ = true;
-                    return false;
-                }
+            int timeout = 100;
+            if (until) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    *deadline_ - std::chrono::steady_clock::now());
+                    *until - std::chrono::steady_clock::now());
                 timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 100));
             }
             const int r = ::poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return false;
-            if (r == 0 && deadline_ && std::chrono::steady_clock::now() < *deadline_) continue;
+            if (r == 0 && (!until || std::chrono::steady_clock::now() < *until)) continue;
             if (r == 0) {
                 timed_out_ = true;
                 return false;
@@ -338,6 +344,7 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     std::uint64_t base_ = 0;  // the stream offset of buf_[0]
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    int stall_ms_ = 0;  // 0: a wait after the first frame has no limit
     bool timed_out_ = false;
     bool stopped_ = false;  // gave up a wait because the run is stopping
 };
@@ -385,7 +392,7 @@ struct Descriptors {
 
 class Y4mCamera final : public Y4mStream {
 public:
-    Y4mCamera(int fd, const std::string& name, Y4mPace pace)
+    Y4mCamera(int fd, const std::string& name, Y4mPace pace, int stall_ms)
     {
         fds_.fd = fd;
         struct stat st {};
@@ -393,7 +400,7 @@ public:
         live_ = pace == Y4mPace::live || (pace == Y4mPace::by_kind && !file);
         if (live_) {
             int p[2];
-            if (::pipe(p) != 0) throw stream_error(name, std::strerror(errno));
+            if (::pipe2(p, O_CLOEXEC) != 0) throw stream_error(name, std::strerror(errno));
             fds_.wake_read = p[0];
             fds_.wake_write = p[1];
         }
@@ -422,6 +429,7 @@ public:
         }
         newest_ = std::move(first);
         reader_->set_deadline(std::nullopt);
+        reader_->set_stall_limit(stall_ms);
         if (live_) thread_ = std::thread([this] { read_live(); });
     }
 
@@ -435,6 +443,7 @@ public:
     }
 
     bool ended() const override { return ended_.load(); }
+    bool stalled() const override { return stalled_.load(); }
     std::uint64_t frame_at(std::uint64_t clock) const override
     {
         return static_cast<std::uint64_t>(wide(clock) * format_.rate_num /
@@ -484,6 +493,9 @@ private:
             // A pipe cannot seek back, so every frame of it is read whole.
             const bool pass = seekable_ && shown_ + 1 < wanted;
             if (!read_frame(*reader_, format_, pass ? nullptr : next.data())) {
+                // A stop asked for is no end: the run ends at its next platform call.
+                if (reader_->stopped()) return;
+                stalled_ = reader_->timed_out();
                 ended_ = true;
                 break;
             }
@@ -506,6 +518,8 @@ private:
             if (!spare || spare.use_count() > 1)
                 spare = std::make_shared<std::vector<std::uint8_t>>(format_.frame_bytes);
             if (!read_frame(*reader_, format_, spare->data())) {
+                if (reader_->stopped()) return;
+                stalled_ = reader_->timed_out();
                 ended_ = true;
                 return;
             }
@@ -527,17 +541,19 @@ private:
     std::thread thread_;
     // Recording playback, on the grabbing thread only.
     std::uint64_t shown_ = 0;
-    std::atomic<bool> ended_{false};  // the stream has ended; set by whichever thread reads
+    std::atomic<bool> ended_{false};    // the stream has ended; set by whichever thread reads
+    std::atomic<bool> stalled_{false};  // ...because nothing came within the stall limit
 };
 
 }  // namespace
 
-std::unique_ptr<Y4mStream> open_y4m_stream(int fd, const std::string& name, Y4mPace pace)
+std::unique_ptr<Y4mStream> open_y4m_stream(int fd, const std::string& name, Y4mPace pace,
+                                           int stall_ms)
 {
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) throw stream_error(name, std::strerror(errno));
     // The camera owns `own` from here: its members close it even when the constructor throws.
-    return std::make_unique<Y4mCamera>(own, name, pace);
+    return std::make_unique<Y4mCamera>(own, name, pace, stall_ms);
 }
 
 std::unique_ptr<Camera> open_y4m_camera(int fd, const std::string& name)
@@ -549,8 +565,9 @@ std::unique_ptr<Camera> make_y4m_camera(const std::string& path)
 {
     // Whoever opened the camera names the source, so the reasons here go without a name.
     if (path == "-") return open_y4m_camera(STDIN_FILENO, "");
-    // A FIFO's open waits here for its writer, as a reader of a FIFO expects.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a FIFO's writer is waited for by the reader, which bounds the
+    // wait and ends it when the run is asked to stop (a blocking open would hold on).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw CameraError(std::strerror(errno));
     try {
         auto cam = open_y4m_camera(fd, "");

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 namespace {
@@ -19,9 +19,13 @@ namespace {
 // The first line of a small sysfs file, trimmed; empty when it cannot be read.
 std::string first_line(const std::filesystem::path& file)
 {
-    std::ifstream in(file);
     std::string line;
-    std::getline(in, line);
+    if (std::FILE* in = std::fopen(file.c_str(), "re")) {
+        char buf[256];
+        if (std::fgets(buf, sizeof buf, in)) line = buf;
+        std::fclose(in);
+    }
+    if (const auto nl = line.find('\n'); nl != std::string::npos) line.resize(nl);
     if (line.size() > 200) line.resize(200);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     std::string clean;

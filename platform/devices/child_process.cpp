@@ -2,6 +2,7 @@
 #include "platform/devices/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr std::size_t kept_error_bytes = 4096;
+// After the child has been stopped, how long its standard error may stay open: a process
+// outside its group (one that left it) can hold the pipe for as long as it likes.
+constexpr int drain_after_stop_ms = 500;
 
 void close_fd(int& fd)
 {
@@ -87,6 +91,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     }
     if (pid == 0) {
         // Only async-signal-safe calls from here to the exec: the parent may have threads.
+        // The child leads a process group of its own, so that stopping it stops whatever
+        // it started too (a wrapper script's ffmpeg, helpers holding its pipes).
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);  // the parent ended before the line above
@@ -107,6 +113,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         ::_exit(127);
     }
     pid_ = pid;
+    ::setpgid(pid, pid);  // also here, so that the group exists before stop() can run
     close_fd(out[1]);
     close_fd(err[1]);
     close_fd(report[1]);
@@ -123,6 +130,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         throw system_error("cannot run " + program, child_errno);
     }
     out_fd_ = out[0];
+    if (::pipe2(stopped_pipe_, O_CLOEXEC) != 0) stopped_pipe_[0] = stopped_pipe_[1] = -1;
     const int err_fd = err[0];
     err_thread_ = std::thread([this, err_fd] { drain_errors(err_fd); });
 }
@@ -132,12 +140,34 @@ ChildProcess::~ChildProcess()
     stop();
     if (err_thread_.joinable()) err_thread_.join();
     close_fd(out_fd_);
+    close_fd(stopped_pipe_[0]);
+    close_fd(stopped_pipe_[1]);
 }
 
 void ChildProcess::drain_errors(int fd)
 {
     char buf[1024];
+    // Until end-of-file; once the child is stopped, only for a moment more, so that nothing
+    // that kept the pipe open can keep us waiting.
+    std::optional<std::chrono::steady_clock::time_point> until;
     for (;;) {
+        int timeout = -1;
+        if (until) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            timeout = static_cast<int>(left.count());
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {until ? -1 : stopped_pipe_[0], POLLIN, 0}};
+        const int r = ::poll(fds, 2, timeout);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) break;
+        if (fds[1].revents) {
+            until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(drain_after_stop_ms);
+            continue;
+        }
+        if (r == 0) continue;
         const ssize_t got = ::read(fd, buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
@@ -187,7 +217,16 @@ bool ChildProcess::wait_exit(int wait_ms)
 void ChildProcess::stop()
 {
     const std::lock_guard lock(reap_mutex_);
-    if (reaped_ || pid_ <= 0) return;
+    if (pid_ <= 0 || group_stopped_) return;
+    // The whole group: what the child started ends with it, even once the child itself has
+    // ended (the group lives on while any of its processes does).
+    ::kill(-pid_, SIGKILL);
+    group_stopped_ = true;
+    if (stopped_pipe_[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] const auto w = ::write(stopped_pipe_[1], &b, 1);
+    }
+    if (reaped_) return;
     ::kill(pid_, SIGKILL);
     int status = 0;
     pid_t r;

@@ -30,7 +30,8 @@ public:
 
     // Waits up to wait_ms for the child to end by itself; false if it still runs.
     bool wait_exit(int wait_ms);
-    // Kills the child if it still runs and reaps it; safe to call again and from any thread.
+    // Kills the child's process group (the child and whatever it started that stayed in its
+    // group) and reaps the child; safe to call again and from any thread.
     void stop();
     // After the child has ended: its exit status (128 + n for signal n).
     int exit_status() const { return status_; }
@@ -46,6 +47,8 @@ private:
     int out_fd_ = -1;
     int status_ = -1;
     bool reaped_ = false;
+    bool group_stopped_ = false;
+    int stopped_pipe_[2] = {-1, -1};  // written once stop() has run: the drain may end
     mutable std::mutex reap_mutex_;
     mutable std::mutex err_mutex_;
     mutable std::condition_variable err_done_;

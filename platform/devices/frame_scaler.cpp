@@ -78,3 +78,68 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
                 static_cast<std::uint8_t>((acc[x] + total / 2) / total);
     }
 }
+
+void FilteredFrames::size(int width, int height)
+{
+    square_ = centre_square(width, height);
+    const int side = square_.side;
+    first_.assign(std::size_t(std::max(side, 0)) + 1, 0);
+    taps_.clear();
+    sums_.assign(4 * std::size_t(camera_size) * camera_size, 0);
+    row_.assign(4 * std::size_t(camera_size), 0);
+    if (side <= 0) return;
+    // The taps of make_taps turned round: for each source sample, the outputs it falls in.
+    std::vector<std::vector<Tap>> by_source(static_cast<std::size_t>(side));
+    const std::vector<Taps> taps = make_taps(side);
+    for (int i = 0; i < camera_size; ++i)
+        for (std::size_t k = 0; k < taps[i].weights.size(); ++k)
+            by_source[static_cast<std::size_t>(taps[i].first) + k].push_back(
+                {i, taps[i].weights[k]});
+    for (int j = 0; j < side; ++j) {
+        first_[static_cast<std::size_t>(j)] = taps_.size();
+        taps_.insert(taps_.end(), by_source[j].begin(), by_source[j].end());
+    }
+    first_[static_cast<std::size_t>(side)] = taps_.size();
+}
+
+void FilteredFrames::pixels(int y, int x0, int step, const std::uint8_t* rgb, int count)
+{
+    const int side = square_.side;
+    const int ry = y - square_.y0;
+    if (side <= 0 || ry < 0 || ry >= side) return;
+    std::fill(row_.begin(), row_.end(), 0);
+    bool any = false;
+    for (int k = 0; k < count; ++k) {
+        const int j = x0 + k * step - square_.x0;
+        if (j < 0 || j >= side) continue;
+        any = true;
+        const std::uint8_t* p = rgb + 3 * k;
+        std::uint8_t v[4];
+        for (int f = 0; f < 4; ++f) v[f] = through_filter(p[0], p[1], p[2], static_cast<Filter>(f));
+        for (std::size_t t = first_[j]; t < first_[j + 1]; ++t)
+            for (int f = 0; f < 4; ++f)
+                row_[std::size_t(f) * camera_size + taps_[t].to] +=
+                    std::uint64_t{taps_[t].weight} * v[f];
+    }
+    if (!any) return;
+    for (std::size_t t = first_[ry]; t < first_[ry + 1]; ++t) {
+        const std::uint64_t w = taps_[t].weight;
+        for (int f = 0; f < 4; ++f) {
+            std::uint64_t* out = &sums_[(std::size_t(f) * camera_size + taps_[t].to) * camera_size];
+            const std::uint64_t* in = &row_[std::size_t(f) * camera_size];
+            for (int x = 0; x < camera_size; ++x) out[x] += w * in[x];
+        }
+    }
+}
+
+std::array<CameraFrame, 4> FilteredFrames::frames() const
+{
+    std::array<CameraFrame, 4> out{};
+    const std::uint64_t total = std::uint64_t(square_.side) * std::uint64_t(square_.side);
+    if (total == 0) return out;
+    for (int f = 0; f < 4; ++f)
+        for (std::size_t i = 0; i < out[f].size(); ++i)
+            out[f][i] = static_cast<std::uint8_t>(
+                (sums_[std::size_t(f) * out[f].size() + i] + total / 2) / total);
+    return out;
+}

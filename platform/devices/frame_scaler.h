@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <array>
+#include <vector>
+
 #include "platform/devices/camera.h"
+#include "platform/devices/still_picture.h"
 
 // The largest square centred in a width x height picture.
 struct CentreSquare {
@@ -32,3 +36,24 @@ constexpr std::uint8_t through_filter(std::uint8_t r, std::uint8_t g, std::uint8
     }
     return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500u) / 1000u);
 }
+
+// The four filtered frames (through_filter, in Filter order) of a picture given a row or part
+// of a row at a time, in any order: each the same as box_scale of the centre square through
+// that filter, without the picture ever held whole.
+class FilteredFrames final : public PictureRows {
+public:
+    void size(int width, int height) override;
+    void pixels(int y, int x0, int step, const std::uint8_t* rgb, int count) override;
+    std::array<CameraFrame, 4> frames() const;
+
+private:
+    struct Tap {
+        int to;                // the output sample
+        std::uint32_t weight;  // in 1/256 of a source pixel
+    };
+    CentreSquare square_{};
+    std::vector<std::size_t> first_;  // per source sample of the square: its taps in taps_
+    std::vector<Tap> taps_;
+    std::vector<std::uint64_t> sums_;  // 4 frames x 256 x 256, weight x value
+    std::vector<std::uint64_t> row_;   // 4 x 256: one source row across, before its weights down
+};

@@ -15,7 +15,7 @@ void check_picture_size(long long width, long long height, std::size_t size,
 bool picture_size_fits(long long width, long long height, std::size_t size,
                        std::uint64_t pixels_per_byte) noexcept;
 
-RgbPicture decode_pnm(const std::uint8_t* bytes, std::size_t size);
-RgbPicture decode_png(const std::uint8_t* bytes, std::size_t size);
-RgbPicture decode_jpeg(const std::uint8_t* bytes, std::size_t size);
-RgbPicture decode_bmp(const std::uint8_t* bytes, std::size_t size);
+void decode_pnm(const std::uint8_t* bytes, std::size_t size, PictureRows& out);
+void decode_png(const std::uint8_t* bytes, std::size_t size, PictureRows& out);
+void decode_jpeg(const std::uint8_t* bytes, std::size_t size, PictureRows& out);
+void decode_bmp(const std::uint8_t* bytes, std::size_t size, PictureRows& out);

@@ -33,7 +33,7 @@ bool picture_size_fits(long long width, long long height, std::size_t size,
            std::uint64_t(width) * std::uint64_t(height) / pixels_per_byte <= size;
 }
 
-RgbPicture decode_still_picture(const std::uint8_t* bytes, std::size_t size)
+void decode_still_picture(const std::uint8_t* bytes, std::size_t size, PictureRows& out)
 {
     if (size < 2) throw CameraError("file is empty or too short");
     const auto starts = [&](const char* magic, std::size_t n) {
@@ -41,9 +41,41 @@ RgbPicture decode_still_picture(const std::uint8_t* bytes, std::size_t size)
     };
     if (bytes[0] == 'P' &&
         (bytes[1] == '2' || bytes[1] == '3' || bytes[1] == '5' || bytes[1] == '6'))
-        return decode_pnm(bytes, size);
-    if (starts("\x89PNG\r\n\x1a\n", 8)) return decode_png(bytes, size);
-    if (starts("\xFF\xD8\xFF", 3)) return decode_jpeg(bytes, size);
-    if (starts("BM", 2)) return decode_bmp(bytes, size);
+        return decode_pnm(bytes, size, out);
+    if (starts("\x89PNG\r\n\x1a\n", 8)) return decode_png(bytes, size, out);
+    if (starts("\xFF\xD8\xFF", 3)) return decode_jpeg(bytes, size, out);
+    if (starts("BM", 2)) return decode_bmp(bytes, size, out);
     throw CameraError("not a picture this camera reads (PGM/PPM, PNG, JPEG or BMP)");
+}
+
+namespace {
+
+class WholePicture final : public PictureRows {
+public:
+    explicit WholePicture(RgbPicture& pic) : pic_(pic) {}
+    void size(int width, int height) override
+    {
+        pic_.width = width;
+        pic_.height = height;
+        pic_.rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+    }
+    void pixels(int y, int x0, int step, const std::uint8_t* rgb, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            std::memcpy(&pic_.rgb[(std::size_t(y) * pic_.width + x0 + i * step) * 3], rgb + 3 * i,
+                        3);
+    }
+
+private:
+    RgbPicture& pic_;
+};
+
+}  // namespace
+
+RgbPicture decode_still_picture(const std::uint8_t* bytes, std::size_t size)
+{
+    RgbPicture pic;
+    WholePicture whole(pic);
+    decode_still_picture(bytes, size, whole);
+    return pic;
 }

@@ -14,6 +14,18 @@ struct RgbPicture {
     std::vector<std::uint8_t> rgb;
 };
 
+// Where a decoder puts a picture: its size once, then its pixels a row at a time (or, for an
+// interlaced picture, part of a row), so that no decoder need hold the whole picture.
+class PictureRows {
+public:
+    virtual ~PictureRows() = default;
+    virtual void size(int width, int height) = 0;
+    // `count` RGB pixels of row y, at columns x0, x0 + step, x0 + 2 step ...
+    virtual void pixels(int y, int x0, int step, const std::uint8_t* rgb, int count) = 0;
+};
+
 // Netpbm (P2, P3, P5, P6, any maxval), PNG (libpng), JPEG (libjpeg) or BMP (stb_image).
 // Throws CameraError with a one-line reason: not a picture it reads, too large, truncated.
+void decode_still_picture(const std::uint8_t* bytes, std::size_t size, PictureRows& out);
+// The same, the picture kept whole.
 RgbPicture decode_still_picture(const std::uint8_t* bytes, std::size_t size);

@@ -1,6 +1,7 @@
 // platform/devices/still_pnm.cpp — Netpbm grey and colour maps, plain and raw, any maxval.
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/devices/camera.h"
 #include "platform/devices/still_decoders.h"
@@ -11,7 +12,7 @@ class PnmReader {
 public:
     PnmReader(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
 
-    RgbPicture read()
+    void read(PictureRows& out)
     {
         const char kind = static_cast<char>(bytes_[1]);
         pos_ = 2;
@@ -29,11 +30,10 @@ public:
         if (!plain && size_ - pos_ < samples * sample_bytes) throw CameraError("file is truncated");
         // A plain sample is a digit and a space at least.
         if (plain && (size_ - pos_ + 1) / 2 < samples) throw CameraError("file is truncated");
-        RgbPicture pic;
-        pic.width = static_cast<int>(w);
-        pic.height = static_cast<int>(h);
-        pic.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
-        for (std::size_t i = 0; i < samples; ++i) {
+        out.size(static_cast<int>(w), static_cast<int>(h));
+        std::vector<std::uint8_t> row(std::size_t(w) * 3);
+        const std::size_t row_samples = std::size_t(w) * (colour ? 3 : 1);
+        for (std::size_t i = 0, at = 0; i < samples; ++i) {
             long long v;
             if (plain) {
                 v = number();
@@ -46,12 +46,16 @@ public:
             if (v > maxval) v = maxval;
             const auto g = static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
             if (colour) {
-                pic.rgb[i] = g;
+                row[at] = g;
             } else {
-                pic.rgb[3 * i] = pic.rgb[3 * i + 1] = pic.rgb[3 * i + 2] = g;
+                row[3 * at] = row[3 * at + 1] = row[3 * at + 2] = g;
+            }
+            if (++at == row_samples) {
+                out.pixels(static_cast<int>(i / row_samples), 0, 1, row.data(),
+                           static_cast<int>(w));
+                at = 0;
             }
         }
-        return pic;
     }
 
 private:
@@ -83,7 +87,7 @@ private:
 
 }  // namespace
 
-RgbPicture decode_pnm(const std::uint8_t* bytes, std::size_t size)
+void decode_pnm(const std::uint8_t* bytes, std::size_t size, PictureRows& out)
 {
-    return PnmReader(bytes, size).read();
+    PnmReader(bytes, size).read(out);
 }

@@ -64,3 +64,13 @@ std::string printable(std::string_view text)
     }
     return out;
 }
+
+std::string printable_excerpt(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit) return printable(text);
+    std::size_t cut = limit;
+    // Back to the start of a UTF-8 sequence, so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 && limit - cut < 3)
+        --cut;
+    return printable(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}

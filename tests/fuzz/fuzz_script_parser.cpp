@@ -21,13 +21,6 @@ bool same(const ScriptEvent& a, const ScriptEvent& b)
            a.key.character == b.key.character && a.key_dropped == b.key_dropped && a.text == b.text;
 }
 
-std::uint64_t event_count(const Script& s)
-{
-    std::uint64_t n = 0;
-    for (const ScriptStep& step : s.steps) n += step.count;
-    return n;
-}
-
 // The lines as the parser reads them: split at each newline, no empty line after the last.
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -66,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             failed_at = i;
             break;
         }
-        for (ScriptStep& step : parts[i].steps) step.first.clock += offset;
+        parts[i].start_clock = offset;
         offset += parts[i].end_clock;
         if (offset > clock_limit) return 0;  // the whole script is refused for its length
     }
@@ -82,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (failed_at != lines.size() || whole.end_clock != offset) std::abort();
 
     std::uint64_t expected = 0;
-    for (const Script& p : parts) expected += event_count(p);
-    if (event_count(whole) != expected) std::abort();
+    for (const Script& p : parts) expected += p.event_count;
+    if (whole.event_count != expected) std::abort();
 
     ScriptEvents events(whole);
     std::uint64_t compared = 0, last_clock = 0;

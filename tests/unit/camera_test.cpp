@@ -19,6 +19,7 @@
 
 #include "platform/devices/camera.h"
 #include "platform/devices/camera_sources.h"
+#include "platform/devices/frame_scaler.h"
 #include "platform/machine/clock.h"
 #include "support/bmp_file.h"
 
@@ -765,3 +766,49 @@ TEST(LiveCamera, FramesFromFfmpeg)
 }
 
 }  // namespace
+
+// A picture given a row at a time, or pass by pass in parts of rows as an interlaced PNG
+// comes, averages to the very frames of the whole picture through each filter and box_scale,
+// whatever its size: cropped, scaled up or down, by whole or by partial pixels.
+TEST(FilteredFrames, RowByRowGivesTheFramesOfTheWholePicture)
+{
+    for (const auto& [w, h] :
+         {std::pair{16, 16}, {300, 200}, {256, 256}, {1000, 999}, {7, 300}, {513, 512}, {1, 1}}) {
+        std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+        std::uint32_t seed = 99;
+        for (auto& v : rgb) v = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+        // The whole picture's frames, as the camera made them before.
+        const CentreSquare sq = centre_square(w, h);
+        std::array<CameraFrame, 4> whole{};
+        std::vector<std::uint8_t> grey(std::size_t(sq.side) * sq.side);
+        for (int f = 0; f < 4; ++f) {
+            for (int y = 0; y < sq.side; ++y)
+                for (int x = 0; x < sq.side; ++x) {
+                    const std::uint8_t* p = &rgb[(std::size_t(y + sq.y0) * w + x + sq.x0) * 3];
+                    grey[std::size_t(y) * sq.side + x] =
+                        through_filter(p[0], p[1], p[2], static_cast<Filter>(f));
+                }
+            box_scale(grey.data(), sq.side, sq.side, whole[f]);
+        }
+        for (const bool by_passes : {false, true}) {
+            FilteredFrames frames;
+            frames.size(w, h);
+            if (!by_passes) {
+                for (int y = 0; y < h; ++y) frames.pixels(y, 0, 1, &rgb[std::size_t(y) * w * 3], w);
+            } else {
+                // Every other column of every row, then the rest, last row first.
+                std::vector<std::uint8_t> part;
+                for (const int x0 : {0, 1})
+                    for (int y = h - 1; y >= 0; --y) {
+                        part.clear();
+                        for (int x = x0; x < w; x += 2)
+                            part.insert(part.end(), &rgb[(std::size_t(y) * w + x) * 3],
+                                        &rgb[(std::size_t(y) * w + x) * 3] + 3);
+                        frames.pixels(y, x0, 2, part.data(), static_cast<int>(part.size() / 3));
+                    }
+            }
+            EXPECT_EQ(frames.frames(), whole)
+                << w << " x " << h << (by_passes ? ", by passes" : "");
+        }
+    }
+}

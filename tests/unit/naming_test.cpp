@@ -140,8 +140,7 @@ protected:
         Script script;
         std::string error;
         ASSERT_TRUE(parse_script(script_text + "\nwait 10s\n", script, &error)) << error;
-        for (auto& s : script.steps) s.first.clock += m->now();  // the script starts now
-        script.end_clock += m->now();
+        script.start_clock = m->now();  // the script starts now
         HeadlessFrontend frontend(*m, script, {});
         m->attach_frontend(&frontend);
         try {

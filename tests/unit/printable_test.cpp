@@ -51,3 +51,27 @@ TEST(Printable, ListedSourcesShowDeviceNamesEscaped)
 }
 
 }  // namespace
+
+// A long input is cut after about 200 bytes, never inside a character, with its length; a
+// short one is only escaped.
+TEST(Printable, AnExcerptCutsLongInputsBetweenCharacters)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const std::string a199(199, 'a');
+    const Case cases[] = {
+        {"short\x1b", "short\\x1b"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(200, 'a') + "... (201 bytes)"},
+        // "é" is two bytes: cut at 200 it would be split, so it goes whole to the rest.
+        {a199 + "\xC3\xA9" + "zz", a199 + "... (203 bytes)"},
+        {std::string(300, '\x07'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i) s += "\\x07";
+             return s + "... (300 bytes)";
+         }()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable_excerpt(c.in), c.out) << c.in.size();
+}

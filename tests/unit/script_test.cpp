@@ -181,9 +181,9 @@ TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
         parse_script("screenshot a.png\nscreenshot B.PNG\nscreenshot d/c.Png\n", s, nullptr));
 }
 
-// A repeated key stays one step however large its count: 2,500 lines of 100,000 taps (a
-// 32 KB file that once took gigabytes) cost 2,500 steps, and the taps come out in order,
-// one every 40 ms, line after line.
+// A repeated key is made only when it is reached: 2,500 lines of 100,000 taps (a 32 KB file
+// that once took gigabytes) are counted, not kept, and the taps come out in order, one every
+// 40 ms, line after line.
 TEST(ScriptTest, RepeatsCostOneStepAndAreMadeWhenReached)
 {
     std::string text;
@@ -192,7 +192,7 @@ TEST(ScriptTest, RepeatsCostOneStepAndAreMadeWhenReached)
     Script s;
     std::string error;
     ASSERT_TRUE(parse_script(text, s, &error)) << error;
-    EXPECT_EQ(s.steps.size(), 2501u);
+    EXPECT_EQ(s.event_count, 2500ull * 100000 + 1);
     const std::uint64_t tap = clocks_from_ms(20) * 2;  // held 20 ms, 20 ms before the next
     EXPECT_EQ(s.end_clock, (2500ull * 100000 + 1) * tap);
 

@@ -11,6 +11,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
 #include "platform/devices/camera.h"
 #include "platform/devices/still_picture.h"
 #include "support/bmp_file.h"
@@ -81,6 +87,44 @@ Bytes jpeg_of(int w, int h, const Bytes& rgb)
     return out;
 }
 
+// The same JPEG with `bytes` of comment segments after its start.
+Bytes with_comments(Bytes jpeg, std::size_t bytes)
+{
+    Bytes comments;
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 60000);
+        comments.insert(comments.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((n + 2) >> 8),
+                                         static_cast<std::uint8_t>((n + 2) & 255)});
+        comments.insert(comments.end(), n, 'c');
+        left -= n;
+    }
+    jpeg.insert(jpeg.begin() + 2, comments.begin(), comments.end());
+    return jpeg;
+}
+
+// An interlaced (Adam7) PNG of 8-bit RGB, through libpng's full writer.
+Bytes interlaced_png_of(int w, int h, const Bytes& rgb)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(const_cast<png_bytep>(&rgb[std::size_t(y) * w * 3]));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // The same JPEG with another size in its frame header.
 Bytes jpeg_claiming(Bytes jpeg, int w, int h)
 {
@@ -137,6 +181,9 @@ TEST(StillPicture, RefusesWhatItsBytesCannotHoldOrIsTooLargeOrCut)
         {"a PNG cut in half", first_bytes(big_png, big_png.size() / 2), "cannot decode the PNG"},
         {"a PNG that is its signature only", bytes_of("\x89PNG\r\n\x1a\n"), "not a PNG it reads"},
         {"a JPEG claiming 8192 x 8192", jpeg_claiming(small_jpeg, 8192, 8192), "is more than its"},
+        // Comments hold no pixels: they buy none.
+        {"a JPEG claiming 8192 x 8192, padded with comments",
+         with_comments(jpeg_claiming(small_jpeg, 8192, 8192), 40'000), "is more than its"},
         {"a JPEG 20000 high", jpeg_claiming(small_jpeg, 16, 20000), "larger than 16384"},
         {"a JPEG cut in half", first_bytes(big_jpeg, big_jpeg.size() / 2), "file is truncated"},
         {"a BMP missing its last row", bmp(2, 1), "file is truncated"},
@@ -179,6 +226,99 @@ TEST(StillPicture, ATopDownBmpReadsItsFirstRowAsTheTop)
         EXPECT_EQ(top, height < 0 ? expected_top : expected_bottom) << height;
         EXPECT_EQ(bottom, height < 0 ? expected_bottom : expected_top) << height;
     }
+}
+
+// An interlaced PNG comes pass by pass, each pass's pixels where they belong: the picture is
+// that of its plain twin, also where the passes hold few columns or rows.
+TEST(StillPicture, AnInterlacedPngReadsAsItsPlainTwin)
+{
+    for (const auto& [w, h] : {std::pair{37, 23}, {1, 1}, {3, 9}, {9, 2}, {64, 64}}) {
+        const Bytes rgb = noise_rgb(w, h);
+        const Bytes file = interlaced_png_of(w, h, rgb);
+        const RgbPicture p = decode_still_picture(file.data(), file.size());
+        EXPECT_EQ(p.width, w);
+        EXPECT_EQ(p.height, h);
+        EXPECT_EQ(p.rgb, rgb) << w << " x " << h;
+    }
+}
+
+// A palette BMP of `bits` a pixel, w x h (negative h: top-down), its palette and pixels
+// noise; os2: the 12-byte header with 3-byte palette entries. `rgb` gets the picture it
+// holds, top row first.
+Bytes palette_bmp(int bits, int w, int h, bool os2, int entries, Bytes& rgb)
+{
+    const int header = os2 ? 12 : 40, entry = os2 ? 3 : 4, rows = std::abs(h);
+    const std::uint32_t stride = (std::uint32_t(w) * bits + 31) / 32 * 4;
+    const std::uint32_t offset = 14 + header + entries * entry;
+    Bytes out(offset + stride * std::uint32_t(rows), 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, static_cast<std::uint32_t>(out.size()), 4);
+    put(10, offset, 4);
+    put(14, header, 4);
+    if (os2) {
+        put(18, w, 2);
+        put(20, h, 2);
+        put(22, 1, 2);
+        put(24, bits, 2);
+    } else {
+        put(18, w, 4);
+        put(22, static_cast<std::uint32_t>(h), 4);
+        put(26, 1, 2);
+        put(28, bits, 2);
+    }
+    std::uint32_t x = 777;
+    for (std::size_t i = 14 + header; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    rgb.assign(std::size_t(w) * rows * 3, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < w; ++p) {
+            // Indices only within the palette.
+            const std::size_t at = offset + r * stride + std::size_t(p) * bits / 8;
+            const int shift = bits == 8 ? 0 : 8 - bits - (p * bits) % 8;
+            const int mask = ((1 << bits) - 1) << shift;
+            const int index = ((out[at] & mask) >> shift) % entries;
+            out[at] = static_cast<std::uint8_t>((out[at] & ~mask) | (index << shift));
+            const std::uint8_t* colour = &out[14 + header + std::size_t(index) * entry];
+            const int y = h < 0 ? r : rows - 1 - r;
+            std::uint8_t* to = &rgb[(std::size_t(y) * w + p) * 3];
+            to[0] = colour[2];
+            to[1] = colour[1];
+            to[2] = colour[0];
+        }
+    return out;
+}
+
+// Palette BMPs, read a row at a time by our own reader: each pixel its palette entry, as
+// stb_image reads a Windows BMP. (stb_image counts an OS/2 palette 4 entries short and takes
+// those colours from memory it never wrote.)
+TEST(StillPicture, PaletteBmpsReadAsTheirPaletteSays)
+{
+    for (const int bits : {1, 4, 8})
+        for (const int w : {1, 7, 8, 9, 33})
+            for (const int h : {5, -5})
+                for (const bool os2 : {false, true}) {
+                    if (os2 && h < 0) continue;  // its height is unsigned: never top-down
+                    const int entries = bits == 1 ? 2 : bits == 4 ? 13 : 200;
+                    Bytes want;
+                    const Bytes file = palette_bmp(bits, w, h, os2, entries, want);
+                    const RgbPicture p = decode_still_picture(file.data(), file.size());
+                    EXPECT_EQ(p.width, w);
+                    EXPECT_EQ(p.height, std::abs(h));
+                    EXPECT_EQ(p.rgb, want)
+                        << bits << " bits, " << w << " x " << h << (os2 ? ", OS/2 header" : "");
+                    if (os2) continue;
+                    int sw = 0, sh = 0, n = 0;
+                    std::uint8_t* ref = stbi_load_from_memory(
+                        file.data(), static_cast<int>(file.size()), &sw, &sh, &n, 3);
+                    ASSERT_NE(ref, nullptr) << stbi_failure_reason();
+                    EXPECT_EQ(Bytes(ref, ref + std::size_t(sw) * sh * 3), want)
+                        << bits << " bits, " << w << " x " << h << ", stb_image";
+                    stbi_image_free(ref);
+                }
 }
 
 TEST(StillPicture, PngAndJpegDecodeToTheirColours)

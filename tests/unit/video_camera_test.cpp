@@ -185,8 +185,9 @@ TEST(ChildProcess, PathSearchAndAProgramThatCannotRun)
     EXPECT_LE(noisy.errors().size(), 8192u);
 }
 
-// A live device that stops (its ffmpeg ends) keeps answering with its last frame, says so
-// once, and is picked up again when ffmpeg delivers again.
+// A live device whose ffmpeg ends, or stalls (no frame for 5 s), keeps answering with its
+// last frame, says so once, and is picked up again when ffmpeg delivers again. A stream that
+// ended had delivered, so it is said to have ended, whatever ffmpeg says of its last data.
 TEST_F(VideoFiles, LiveDeviceThatStopsShowsItsLastFrameAndComesBack)
 {
     const fs::path bin = dir_ / "bin";
@@ -196,43 +197,57 @@ TEST_F(VideoFiles, LiveDeviceThatStopsShowsItsLastFrameAndComesBack)
         for (int i = 0; i < 64; ++i) f += octal;
         return f;
     };
-    // The first run sends three dark frames and fails as an unplugged camera does; the
-    // second sends a light frame and stays.
-    write("bin/ffmpeg", "#!/bin/sh\nd=$(/usr/bin/dirname \"$0\")\n"
-                        "if [ ! -e \"$d/ran\" ]; then : > \"$d/ran\"; printf '" +
-                            header + frame("\\040") + frame("\\040") + frame("\\040") +
-                            "'; echo '[video4linux2,v4l2 @ 0x5] ioctl(VIDIOC_DQBUF): No such "
-                            "device' >&2; exit 1; fi\nprintf '" +
-                            header + frame("\\310") + "'\nexec /bin/sleep 30\n");
-    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
-    const PathFor path(bin.string() + ":/usr/bin:/bin");
+    struct Case {
+        std::string first_run_end;  // after three dark frames
+        std::string says;
+    };
+    const Case cases[] = {
+        {"echo '[video4linux2,v4l2 @ 0x5] ioctl(VIDIOC_DQBUF): No such device' >&2; exit 1",
+         "ended (ioctl(VIDIOC_DQBUF): No such device)"},
+        {"echo '/dev/null: Invalid data found when processing input' >&2; exit 1",
+         "ended (Invalid data found when processing input)"},
+        {"exec /bin/sleep 30", "stalled (no frame for 5 s)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(bin / "ran");
+        // The first run sends three dark frames and ends as the case says; the second sends
+        // a light frame and stays.
+        write("bin/ffmpeg", "#!/bin/sh\nd=$(/usr/bin/dirname \"$0\")\n"
+                            "if [ ! -e \"$d/ran\" ]; then : > \"$d/ran\"; printf '" +
+                                header + frame("\\040") + frame("\\040") + frame("\\040") + "'; " +
+                                c.first_run_end + "; fi\nprintf '" + header + frame("\\310") +
+                                "'\nexec /bin/sleep 30\n");
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+        const PathFor path(bin.string() + ":/usr/bin:/bin");
 
-    testing::internal::CaptureStderr();
-    auto cam = open_camera("video:/dev/null");
-    CameraFrame f{};
-    cam->grab(0, Filter::none, f);
-    EXPECT_EQ(f[0], 0x20);
-    bool only_known_frames = true;
-    const bool back = eventually(
-        [&] {
-            cam->grab(0, Filter::none, f);
-            only_known_frames = only_known_frames && (f[0] == 0x20 || f[0] == 0xC8);
-            return f[0] == 0xC8;
-        },
-        10'000);
-    cam->stop();
-    cam->grab(0, Filter::none, f);  // after stop the last frame stays
-    cam.reset();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(back) << said;
-    EXPECT_TRUE(only_known_frames);
-    EXPECT_EQ(f[0], 0xC8);
-    EXPECT_NE(said.find("frameget: camera video:/dev/null stopped (ioctl(VIDIOC_DQBUF): No such "
-                        "device); the digitiser shows its last frame until it comes back\n"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("frameget: camera video:/dev/null is back\n"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        testing::internal::CaptureStderr();
+        auto cam = open_camera("video:/dev/null");
+        CameraFrame f{};
+        cam->grab(0, Filter::none, f);
+        EXPECT_EQ(f[0], 0x20);
+        bool only_known_frames = true;
+        const bool back = eventually(
+            [&] {
+                cam->grab(0, Filter::none, f);
+                only_known_frames = only_known_frames && (f[0] == 0x20 || f[0] == 0xC8);
+                return f[0] == 0xC8;
+            },
+            15'000);
+        cam->stop();
+        cam->grab(0, Filter::none, f);  // after stop the last frame stays
+        cam.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(back) << said;
+        EXPECT_TRUE(only_known_frames);
+        EXPECT_EQ(f[0], 0xC8);
+        EXPECT_NE(said.find("frameget: camera video:/dev/null " + c.says +
+                            "; the digitiser shows its last frame until it comes back\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("frameget: camera video:/dev/null is back\n"), std::string::npos)
+            << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    }
 }
 
 // "auto" takes the first device that opens, else the pattern, and says which.
@@ -283,8 +298,14 @@ TEST_F(VideoFiles, DeviceFailuresFromFfmpegReadAsOneClearReason)
 {
     struct Case {
         std::string ffmpeg_says, want;
+        std::string source = "video:/dev/null";
     };
     const Case cases[] = {
+        // The line that tells comes before the one that only says that it failed.
+        {"[tcp @ 0x5] Failed to resolve hostname cam.invalid: Name or service not known\\n"
+         "rtsp://cam.invalid/live: Input/output error\\n",
+         "Failed to resolve hostname cam.invalid: Name or service not known",
+         "video:rtsp://cam.invalid/live"},
         {"[video4linux2,v4l2 @ 0x1] ioctl(VIDIOC_STREAMON): Device or resource busy\\n"
          "/dev/null: Device or resource busy",
          "the device is busy: another program may be using it (Device or resource busy)"},
@@ -299,7 +320,7 @@ TEST_F(VideoFiles, DeviceFailuresFromFfmpegReadAsOneClearReason)
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         const PathFor path(bin.string() + ":/usr/bin:/bin");
         try {
-            open_camera("video:/dev/null");
+            open_camera(c.source);
             ADD_FAILURE() << c.want;
         } catch (const CameraError& e) {
             EXPECT_EQ(std::string(e.what()).find(c.want), 0u) << e.what();

@@ -3,12 +3,12 @@
 #include "platform/devices/camera.h"
 #include "platform/devices/still_decoders.h"
 
-RgbPicture decode_png(const std::uint8_t*, std::size_t)
+void decode_png(const std::uint8_t*, std::size_t, PictureRows&)
 {
     throw CameraError("this build reads no PNG pictures (PGM/PPM or BMP)");
 }
 
-RgbPicture decode_jpeg(const std::uint8_t*, std::size_t)
+void decode_jpeg(const std::uint8_t*, std::size_t, PictureRows&)
 {
     throw CameraError("this build reads no JPEG pictures (PGM/PPM or BMP)");
 }
