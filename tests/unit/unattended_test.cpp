@@ -144,9 +144,12 @@ TEST(UnattendedSnap, TheScriptParsesAndItsWarmUpComesFirst)
     std::string error;
     ASSERT_TRUE(parse_script(snap_script("sunset", "0s"), quick, &error)) << error;
     ASSERT_TRUE(parse_script(snap_script("sunset", "5s"), slow, &error)) << error;
-    ASSERT_FALSE(quick.steps.empty());
+    ASSERT_GT(quick.event_count, 0u);
     EXPECT_EQ(slow.end_clock - quick.end_clock, 5 * 1'193'182u);
-    EXPECT_EQ(slow.steps.front().first.clock - quick.steps.front().first.clock, 5 * 1'193'182u);
+    ScriptEvents quick_events(quick), slow_events(slow);
+    ASSERT_FALSE(quick_events.done());
+    ASSERT_FALSE(slow_events.done());
+    EXPECT_EQ(slow_events.next_clock() - quick_events.next_clock(), 5 * 1'193'182u);
 }
 
 TEST(UnattendedOptions, CombinationsThatCannotWorkAreRefused)
