@@ -190,10 +190,6 @@ int run_frameget(const Options& o, const char* argv0)
     const bool live_camera = camera && camera->live();
     const bool virtual_time =
         o.headless && (o.clock == "virtual" || (o.clock.empty() && !live_camera));
-    if (o.verbose && o.headless && !virtual_time)
-        std::fprintf(stderr, "frameget: clock real%s\n",
-                     o.clock.empty() ? ": the camera is live (--clock=virtual for virtual time)"
-                                     : "");
 
 #ifndef __EMSCRIPTEN__
     // Outlives the machine, whose file layer tells it of each saved picture.
@@ -238,6 +234,10 @@ int run_frameget(const Options& o, const char* argv0)
                 .c_str());
         std::fprintf(stderr, "frameget: pictures go into %s\n",
                      printable(std::filesystem::absolute(current_dir).string()).c_str());
+        if (o.headless && !virtual_time)
+            std::fprintf(stderr, "frameget: clock real%s\n",
+                         o.clock.empty() ? ": the camera is live (--clock=virtual for virtual time)"
+                                         : "");
     }
 
     Filter filter = Filter::none;

@@ -2,12 +2,17 @@
 // is seen as it goes, so captures seconds apart show different moments, and the run lasts at
 // least as long as its script's waits. Skips without ffmpeg.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/run_frameget.h"
 #include "support/screenshot.h"
@@ -69,4 +74,66 @@ TEST(WallClockE2E, ALiveStreamIsSeenAsItGoesAndTheRunTakesItsScriptsTime)
     EXPECT_GT(whole_diff(shots[0], shots[1]), 100);
     EXPECT_GT(whole_diff(shots[1], shots[2]), 100);
     EXPECT_GT(whole_diff(shots[0], shots[2]), 100);
+}
+
+namespace {
+
+// A TCP port free on the loopback now (the kernel's pick).
+int free_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// ffmpeg serving its moving test card on the URL, to one client; ended by its pid.
+struct StreamServer {
+    pid_t pid = -1;
+    explicit StreamServer(const std::string& url)
+    {
+        pid = ::fork();
+        if (pid != 0) return;
+        if (!std::freopen("/dev/null", "w", stderr)) ::_exit(120);
+        ::execlp("ffmpeg", "ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                 "testsrc=size=320x240:rate=25", "-f", "mpegts", "-listen", "1", url.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ~StreamServer()
+    {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+}  // namespace
+
+// A URL is a live camera: without --clock the run is on the wall clock, and -v says so.
+TEST(WallClockE2E, ALiveCameraRunsOnTheWallClockByDefaultAndVerboseSaysSo)
+{
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    ScratchDir dir;
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const StreamServer server(url);
+    // The server may take a moment to listen: a refused connection is exit 66, tried again.
+    FramegetRun run;
+    for (int tries = 0; tries < 20; ++tries) {
+        run = run_frameget_script(dir, "wait 1500ms\nkey esc\n", {"-v", "--source=video:" + url});
+        if (run.status != 66) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("frameget: clock real: the camera is live"), std::string::npos)
+        << run.stderr_text;
 }
