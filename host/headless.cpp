@@ -3,8 +3,9 @@
 // In virtual time an event takes effect at its clock, as the program's polls meet it. On the
 // wall clock the program may be slower than the script (the host descheduled it, or drawing
 // took real time), so an event waits, at most hold_limit, while the program has not yet
-// taken the one before it: a release until a read of the mouse has seen the press, a key
-// while the BIOS buffer is full. Later events wait behind it, so the order stays.
+// taken the one before it: a press or a release until a read of the mouse has seen the
+// button change before it (a click whose release it never saw would not count), a key while
+// the BIOS buffer is full. Later events wait behind it, so the order stays.
 #include "host/headless.h"
 
 #include <algorithm>
@@ -20,7 +21,9 @@
 
 namespace {
 
-constexpr std::uint64_t hold_limit = clocks_from_ms(1000);
+// Long enough for a program far behind its script to catch up; a program that reads no
+// input for longer would have lost the event headless too.
+constexpr std::uint64_t hold_limit = clocks_from_ms(10'000);
 // Input polls closer than this: the program is waiting for input.
 constexpr std::uint64_t spinning_gap = clocks_from_ms(2);
 // The program is left to spin this long after an event, to take it at once.
@@ -76,10 +79,10 @@ void HeadlessFrontend::on_call(CallKind kind)
 bool HeadlessFrontend::ready(const ScriptEvent& e, std::uint64_t now)
 {
     if (!real_time_ || now - e.clock >= hold_limit) return true;
-    if (unseen_presses_ && machine_.mouse.state_reads() > press_reads_) unseen_presses_ = 0;
     switch (e.kind) {
+    case ScriptEvent::Kind::press:
     case ScriptEvent::Kind::release:
-        return (unseen_presses_ & e.button) == 0;
+        return !button_unseen_ || machine_.mouse.state_reads() > button_reads_;
     case ScriptEvent::Kind::key:
         return e.key_dropped || machine_.keyboard.size() < KeyboardBuffer::capacity;
     default:
@@ -120,11 +123,13 @@ void HeadlessFrontend::apply(const ScriptEvent& e)
         break;
     case ScriptEvent::Kind::press:
         mouse.press(e.button);
-        unseen_presses_ |= e.button;
-        press_reads_ = mouse.state_reads();
+        button_unseen_ = true;
+        button_reads_ = mouse.state_reads();
         break;
     case ScriptEvent::Kind::release:
         mouse.release(e.button);
+        button_unseen_ = true;
+        button_reads_ = mouse.state_reads();
         break;
     case ScriptEvent::Kind::key:
         if (!e.key_dropped) machine_.keyboard.push(e.key);

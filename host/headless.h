@@ -38,8 +38,8 @@ private:
     // Real time only: the event that waits for the program to take the one before it.
     bool real_time_;
     std::optional<ScriptEvent> held_;
-    std::uint16_t unseen_presses_ = 0;  // buttons pressed, not yet seen by a state read
-    std::uint64_t press_reads_ = 0;     // the mouse's state reads when they were pressed
+    bool button_unseen_ = false;      // the last button change, not yet seen by a state read
+    std::uint64_t button_reads_ = 0;  // the mouse's state reads when it was made
     // The idle wait of a headless run on the wall clock.
     std::uint64_t last_poll_ = 0, last_event_ = 0, speaker_changed_ = 0, speaker_changes_ = 0;
 };

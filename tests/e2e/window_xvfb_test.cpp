@@ -727,6 +727,10 @@ TEST(WindowXvfb, AScriptGivesTheSameFilesAsHeadless)
         const char* name;
         const char* script;
     };
+    std::string sixteen_clicks = "wait 500ms\n";
+    for (int i = 0; i < 16; ++i)
+        sixteen_clicks += "click left 24 108\nscreenshot c" + std::to_string(10 + i) + ".png\n";
+    sixteen_clicks += "key esc\n";
     const Case cases[] = {
         {"RGB toggled four times", R"(wait 500ms
 click left 24 93
@@ -740,6 +744,7 @@ screenshot rgb4.png
 wait 200ms
 key esc
 )"},
+        {"16 clicks on Horizontal, each shown", sixteen_clicks.c_str()},
         {"60 keys left, 30 right, then a save", R"(wait 500ms
 key space
 wait 1s
