@@ -189,8 +189,9 @@ private:
     double frame_ms_ = 1000.0 / 60;
     double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
     double last_check_ = -1e9;
-    double hidden_since_ = -1;  // host time the pointer was first seen hidden; -1: shown
-    double present_due_ = -1;   // a change not yet presented, due then; -1: none
+    double hidden_since_ = -1;       // host time the pointer was first seen hidden; -1: shown
+    double present_due_ = -1;        // a change not yet presented, due then; -1: none
+    bool presented_hidden_ = false;  // the last present was made with the pointer hidden
     unsigned other_calls_ = 0;
     std::uint64_t speaker_changes_ = 0, audio_changes_ = 0;
     double speaker_changed_ms_ = -1e9;
@@ -582,9 +583,11 @@ void SdlWindow::maybe_present(double now)
     present_due_ = -1;
     if (!shown_.changed(m_)) return;
     // A picture drawn with the pointer hidden waits for it to come back (a moment at most),
-    // then at most one display frame after the last present.
-    double due = last_present_ + frame_ms_;
-    if (hidden_since_ >= 0) due = std::max(due, hidden_since_ + drawing_grace_ms);
+    // then at most one display frame after the last present; but a present made while the
+    // program still drew (its grace ran out) does not hold up the finished picture.
+    const bool hidden = hidden_since_ >= 0;
+    double due = presented_hidden_ && !hidden ? now : last_present_ + frame_ms_;
+    if (hidden) due = std::max(due, hidden_since_ + drawing_grace_ms);
     if (now < due) {
         present_due_ = due;
         return;
@@ -593,6 +596,7 @@ void SdlWindow::maybe_present(double now)
     if (last_pump_ < now) pump(now);
     present();
     last_present_ = now;
+    presented_hidden_ = hidden;
 }
 
 void SdlWindow::present()
