@@ -9,9 +9,9 @@
 // new, block until the next thing that can matter to it (a host event, the script's next
 // event, the next BIOS tick, a text-mode blink, a change to present, a delayed release or a
 // typematic repeat, at most 50 ms), so an idle program costs next to no CPU while input
-// still reaches it at once. Other calls only pump every few
-// milliseconds, so the pointer keeps moving during long delays, and not at all while a sound
-// plays; they never sleep, since delays count real time. Where OpenGL could only be a
+// still reaches it at once. Other calls only pump every few milliseconds, so the pointer
+// keeps moving during long delays, and not at all while a sound plays; they never sleep,
+// since delays count real time. Where OpenGL could only be a
 // software rasteriser, SDL's software renderer draws into the window's framebuffer.
 #include "host/window/window_frontend.h"
 
