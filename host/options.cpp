@@ -52,8 +52,9 @@ const char* usage_text()
            "                           current directory has neither (default: the installed data "
            "folder)\n"
            "      --free-memory=N      paragraphs free behind the program (default 36607)\n"
-           "      --headless           no window, no sound device, virtual time; needs --script\n"
-           "                           or --snap\n"
+           "      --headless           no window, no sound device; needs --script or --snap\n"
+           "      --clock=KIND         headless: real (the wall clock: a script's waits take\n"
+           "                           their time) | virtual (default; real for a live camera)\n"
            "      --script=FILE        input script (- reads standard input); in a window the\n"
            "                           user can still act\n"
            "      --record-audio=FILE  the speaker's sound as a WAV file\n"
@@ -102,7 +103,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_warm_up,
         o_camera_size,
         o_camera_format,
-        o_camera_rate
+        o_camera_rate,
+        o_clock
     };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
@@ -111,6 +113,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"data-dir", required_argument, nullptr, o_data_dir},
         {"free-memory", required_argument, nullptr, o_free},
         {"headless", no_argument, nullptr, o_headless},
+        {"clock", required_argument, nullptr, o_clock},
         {"script", required_argument, nullptr, o_script},
         {"record-audio", required_argument, nullptr, o_audio},
         {"screenshot-at-exit", required_argument, nullptr, o_shot},
@@ -218,6 +221,11 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         case o_headless:
             o.headless = true;
             break;
+        case o_clock:
+            if (std::string(arg) != "real" && std::string(arg) != "virtual")
+                return bad("--clock takes real or virtual");
+            o.clock = arg;
+            break;
         case o_script:
             o.script = arg;
             break;
@@ -268,6 +276,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
     if (o.headless && o.script.empty() && o.snap.empty() && !o.help && !o.version &&
         !o.list_sources)
         return bad("--headless needs --script or --snap");
+    if (!o.clock.empty() && !o.headless && !o.help && !o.version && !o.list_sources)
+        return bad("--clock is for --headless runs; a window always runs on the wall clock");
     return o;
 }
 

@@ -12,6 +12,7 @@ struct Options {
     std::string on_save;             // a shell command run after each saved picture, path in $1
     std::optional<std::uint16_t> free_memory;
     bool headless = false;
+    std::string clock;  // headless: real | virtual; empty: real for a live camera, else virtual
     std::string script;
     std::string record_audio;
     std::string screenshot_at_exit;

@@ -38,12 +38,12 @@ namespace {
 // How long the window stays on the program's last screen, unless a key or a click ends it.
 [[maybe_unused]] constexpr double last_screen_ms = 2000;
 
-// A headless run starts at 09:00 so that it is the same every time; a window starts at the
-// time of day, as a PC's BIOS count does.
-std::uint32_t start_ticks(bool headless)
+// A run in virtual time starts at 09:00 so that it is the same every time; one on the wall
+// clock starts at the time of day, as a PC's BIOS count does.
+std::uint32_t start_ticks(bool virtual_time)
 {
     long seconds = 9 * 3600;
-    if (!headless) {
+    if (!virtual_time) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
@@ -275,6 +275,12 @@ int run_frameget(const Options& o, const char* argv0)
 #endif
     }
 
+    // Headless time is virtual unless asked otherwise, or the camera is live: a capture
+    // device or a URL shows the world now, which only the wall clock lets a script see.
+    const bool live_camera = camera && camera->live();
+    const bool virtual_time =
+        o.headless && (o.clock == "virtual" || (o.clock.empty() && !live_camera));
+
 #ifndef __EMSCRIPTEN__
     // Outlives the machine, whose file layer tells it of each saved picture.
     std::unique_ptr<SaveCommand> on_save;
@@ -286,8 +292,8 @@ int run_frameget(const Options& o, const char* argv0)
     config.current_dir = current_dir;
     config.data_dir = o.data_dir.empty() ? default_data_dir(argv0) : o.data_dir;
     config.data_files = {menu_file_name, sprite_file_name};
-    config.virtual_time = o.headless;
-    config.start_ticks = start_ticks(o.headless);
+    config.virtual_time = virtual_time;
+    config.start_ticks = start_ticks(virtual_time);
     Machine machine(config);
     // The speaker's changes are kept only as long as a sink needs them: the recording takes
     // each as it happens, a window's sound device until it has read them.
@@ -330,6 +336,10 @@ int run_frameget(const Options& o, const char* argv0)
                 .c_str());
         std::fprintf(stderr, "frameget: pictures go into %s\n",
                      printable(std::filesystem::absolute(current_dir).string()).c_str());
+        if (o.headless && !virtual_time)
+            std::fprintf(stderr, "frameget: clock real%s\n",
+                         o.clock.empty() ? ": the camera is live (--clock=virtual for virtual time)"
+                                         : "");
     }
 
     Filter filter = Filter::none;

@@ -29,6 +29,7 @@ MouseState mouse_state()
 {
     Machine& m = current_machine();
     m.charge(CallKind::input_poll, cost::input_poll);
+    m.mouse.note_state_read();
     const MouseState state{m.mouse.buttons(), m.mouse.x(), m.mouse.y()};
     m.note_poll_result(std::uint64_t{state.buttons} | std::uint64_t{state.x} << 16 |
                        std::uint64_t{state.y} << 32);

@@ -4,12 +4,14 @@
 // Everything runs on the program's thread, from the hook the machine calls after every
 // platform call. Input polls pump the host's events (at least every half millisecond),
 // present the screen when something shown has changed (at most once per display frame,
-// pumping just before), and, while the program spins on polls that find nothing new, block
-// until the next thing that can matter to it (a host event, the next BIOS tick, a text-mode
-// blink, a delayed release or a typematic repeat, at most 50 ms), so an idle program costs
-// next to no CPU while input still reaches it at once. Other calls only pump every few
-// milliseconds, so the pointer keeps moving during long delays, and not at all while a sound
-// plays; they never sleep, since delays count real time. Where OpenGL could only be a
+// pumping just before; what the program draws with the pointer hidden waits for the pointer
+// to come back, a moment at most), and, while the program spins on polls that find nothing
+// new, block until the next thing that can matter to it (a host event, the script's next
+// event, the next BIOS tick, a text-mode blink, a change to present, a delayed release or a
+// typematic repeat, at most 50 ms), so an idle program costs next to no CPU while input
+// still reaches it at once. Other calls only pump every few milliseconds, so the pointer
+// keeps moving during long delays, and not at all while a sound plays; they never sleep,
+// since delays count real time. Where OpenGL could only be a
 // software rasteriser, SDL's software renderer draws into the window's framebuffer.
 #include "host/window/window_frontend.h"
 
@@ -50,6 +52,11 @@ constexpr double idle_after_ms = 20.0;          // no host input for this long: 
 // blink of the text mode, a click's delayed release or a typematic repeat.
 constexpr double longest_idle_wait_ms = 50.0;
 constexpr unsigned other_calls_per_clock_read = 16;
+// How often a poll compares the screen with what was presented.
+constexpr double present_check_ms = 0.5;
+// The program hides the pointer while it draws; a change waits this long at most for the
+// pointer to come back, so that the finished picture is presented, not the part before it.
+constexpr double drawing_grace_ms = 20.0;
 // Silences shorter than this after a speaker change belong to the sound that plays.
 constexpr double sound_gap_ms = 5.0;
 
@@ -136,8 +143,8 @@ private:
         return m_.timer.speaker_on() || now - speaker_changed_ms_ < sound_gap_ms;
     }
     void pump(double now);
-    void service_timers(double now);  // delayed releases and typematic repeats now due
-    int idle_wait_ms(double now) const;
+    void service_timers(double now);     // delayed releases and typematic repeats now due
+    int idle_wait_ms(double now) const;  // 0: no wait
     void handle(const SDL_Event& e, double now);
     void handle_key(const SDL_KeyboardEvent& e, bool down, double now);
     void move_pointer(int window_x, int window_y);
@@ -181,6 +188,10 @@ private:
 
     double frame_ms_ = 1000.0 / 60;
     double last_pump_ = -1e9, last_present_ = -1e9, last_input_ = 0, last_poll_ = -1e9;
+    double last_check_ = -1e9;
+    double hidden_since_ = -1;       // host time the pointer was first seen hidden; -1: shown
+    double present_due_ = -1;        // a change not yet presented, due then; -1: none
+    bool presented_hidden_ = false;  // the last present was made with the pointer hidden
     unsigned other_calls_ = 0;
     std::uint64_t speaker_changes_ = 0, audio_changes_ = 0;
     double speaker_changed_ms_ = -1e9;
@@ -316,18 +327,22 @@ void SdlWindow::on_call(CallKind kind)
     maybe_present(now);
     if (spinning && now - last_input_ >= idle_after_ms) {
         // Blocks until the next thing that can matter to the waiting program.
+        const int wait = idle_wait_ms(now);
+        if (wait <= 0) return;
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, idle_wait_ms(now))) {
-            now = host_ms();
+        const bool woken = SDL_WaitEventTimeout(&e, wait) != 0;
+        m_.clock().note_host_sleep();
+        now = host_ms();
+        if (woken) {
             handle(e, now);
             pump(now);  // once per wake-up: the rest of the queue
         } else {
-            now = host_ms();
             service_timers(now);
             last_pump_ = now;
         }
         last_poll_ = now;
         if (closing_) throw HostStop{0};
+        maybe_present(now);
     }
 }
 
@@ -340,7 +355,17 @@ int SdlWindow::idle_wait_ms(double now) const
         wait = std::min(wait, ms_from_clocks(next_blink_change(clock) - clock));
     wait = std::min(wait, clicks_.next_release_ms(now + wait) - now);
     if (keys_.repeating()) wait = std::min(wait, keys_.next_repeat_ms() - now);
-    return std::clamp(static_cast<int>(std::ceil(wait)), 1, static_cast<int>(longest_idle_wait_ms));
+    if (present_due_ >= 0) wait = std::min(wait, present_due_ - now);
+    int ms =
+        std::clamp(static_cast<int>(std::ceil(wait)), 1, static_cast<int>(longest_idle_wait_ms));
+    // The script's next event, in machine time: woken before it, never after.
+    if (opt_.inner) {
+        const std::uint64_t due = opt_.inner->wake_clock;
+        if (due <= clock) return 0;
+        const double to_event = ms_from_clocks(due - clock);
+        if (to_event < ms) ms = static_cast<int>(std::floor(to_event));
+    }
+    return ms;
 }
 
 void SdlWindow::show_last_screen(double max_ms)
@@ -549,13 +574,29 @@ void SdlWindow::move_pointer(int window_x, int window_y)
 // the pointer moves during long delays as the PC's driver moved it.
 void SdlWindow::maybe_present(double now)
 {
-    // Looked at once per display frame: a present, or a check that found nothing new.
-    if (now - last_present_ < frame_ms_) return;
-    last_present_ = now;
+    if (m_.mouse.visible())
+        hidden_since_ = -1;
+    else if (hidden_since_ < 0)
+        hidden_since_ = now;
+    if (now - last_check_ < present_check_ms) return;
+    last_check_ = now;
+    present_due_ = -1;
     if (!shown_.changed(m_)) return;
+    // A picture drawn with the pointer hidden waits for it to come back (a moment at most),
+    // then at most one display frame after the last present; but a present made while the
+    // program still drew (its grace ran out) does not hold up the finished picture.
+    const bool hidden = hidden_since_ >= 0;
+    double due = presented_hidden_ && !hidden ? now : last_present_ + frame_ms_;
+    if (hidden) due = std::max(due, hidden_since_ + drawing_grace_ms);
+    if (now < due) {
+        present_due_ = due;
+        return;
+    }
     // Input that came meanwhile goes to the machine before the present, which may be slow.
     if (last_pump_ < now) pump(now);
     present();
+    last_present_ = now;
+    presented_hidden_ = hidden;
 }
 
 void SdlWindow::present()

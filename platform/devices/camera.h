@@ -26,6 +26,9 @@ public:
     virtual void stop() {}
     // What the camera delivers, for the terminal: its kind, size and rate.
     virtual std::string format() const { return "a camera"; }
+    // Whether it shows the world as it is now (a capture device, a URL), so that only a run
+    // on the wall clock sees it as a person would.
+    virtual bool live() const { return false; }
 };
 
 // A camera that cannot be opened or parsed; what() is a one-line reason, with any control

@@ -212,6 +212,7 @@ public:
 
     ~VideoCamera() override { stop(); }
 
+    bool live() const override { return kind_ != InputKind::file; }
     void grab(std::uint64_t clock, Filter filter, CameraFrame& out) override
     {
         const std::lock_guard lock(mutex_);

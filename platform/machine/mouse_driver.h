@@ -43,6 +43,10 @@ public:
     std::uint16_t y_min() const { return y_min_; }
     std::uint16_t y_max() const { return y_max_; }
     std::uint64_t generation() const { return generation_; }
+    // The program's reads of the state so far: a front-end holds a press it made until one
+    // has seen it.
+    std::uint64_t state_reads() const { return state_reads_; }
+    void note_state_read() { ++state_reads_; }
 
 private:
     void clamp();
@@ -52,4 +56,5 @@ private:
     std::array<std::uint16_t, 32> masks_{};
     std::uint16_t hot_x_ = 0, hot_y_ = 0;
     std::uint64_t generation_ = 0;
+    std::uint64_t state_reads_ = 0;
 };

@@ -54,6 +54,8 @@ TEST(StartUpE2E, BadOptionsExit64WithOneLine)
                                                        {"--free-memory=99999"},
                                                        {"--headless"},
                                                        {"--scale=0"},
+                                                       {"--clock=real"},
+                                                       {"--headless", "--script=s", "--clock=fast"},
                                                        {"extra"}};
     for (const auto& args : bad) {
         const FramegetRun run = run_frameget(dir, args);
@@ -61,6 +63,9 @@ TEST(StartUpE2E, BadOptionsExit64WithOneLine)
         EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1)
             << run.stderr_text;
     }
+    // The window runs on the wall clock only: --clock there is refused, saying why.
+    EXPECT_NE(run_frameget(dir, {"--clock=virtual"}).stderr_text.find("--clock is for --headless"),
+              std::string::npos);
     EXPECT_EQ(run_frameget(dir, {"--help"}).status, 0);
     const FramegetRun version = run_frameget(dir, {"--version"});
     EXPECT_EQ(version.status, 0);

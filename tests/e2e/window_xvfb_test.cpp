@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -657,4 +659,158 @@ TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
         EXPECT_NE(err.find("the window part cannot be loaded"), std::string::npos) << err;
         EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     }
+}
+
+namespace {
+
+// A still picture as the camera (a grey ramp with a bright square), so that what a capture
+// shows does not depend on when it is taken.
+void write_still(const fs::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n64 48\n255\n";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            out.put(static_cast<char>(x > 20 && x < 40 && y > 10 && y < 30 ? 250 : x * 4));
+}
+
+// Every file a run left in dir, by name, but the run's own (script, camera, messages,
+// sound); screenshots and pictures alike.
+std::map<std::string, std::string> files_left(const fs::path& dir)
+{
+    static const std::set<std::string> own = {"script.txt", "still.pgm", "stderr.txt",
+                                              "stdout.txt", "sound.raw", "exit.png"};
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (!own.count(e.path().filename().string()))
+            files[e.path().filename().string()] = read_file(e.path());
+    return files;
+}
+
+// The script run headless and in a window, each in a folder of its own: the files each left.
+struct BothRuns {
+    std::map<std::string, std::string> headless, window;
+    int window_status = -1;
+    std::string window_stderr;
+};
+BothRuns run_both_ways(const std::string& display, const std::string& script)
+{
+    BothRuns r;
+    ScratchDir h, w;
+    for (const ScratchDir* d : {&h, &w}) {
+        write_still(*d / "still.pgm");
+        std::ofstream(*d / "script.txt") << script;
+    }
+    const FramegetRun headless = run_frameget_script(h, script, {"--source=image:still.pgm"});
+    EXPECT_EQ(headless.status, 0) << headless.stderr_text;
+    r.headless = files_left(h.path());
+    // The host pointer away from the window, so that only the script moves the PC's.
+    xdotool(display, "mousemove 0 0");
+    const pid_t child = start_windowed_program(w.path(), display, "--source=image:still.pgm",
+                                               {"--scale=2", "--script=script.txt", "--mute"});
+    const ChildGuard guard{child};
+    r.window_status = wait_exit(child, 60s);
+    r.window_stderr = read_file(w / "stderr.txt");
+    r.window = files_left(w.path());
+    return r;
+}
+
+}  // namespace
+
+// A script gives the same files in a window as headless: clicks that come close together,
+// long runs of keys (more than the BIOS buffer holds, were they not taken as they come),
+// and a save at the end.
+TEST(WindowXvfb, AScriptGivesTheSameFilesAsHeadless)
+{
+    REQUIRE_X_TOOLS();
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    std::string sixteen_clicks = "wait 500ms\n";
+    for (int i = 0; i < 16; ++i)
+        sixteen_clicks += "click left 24 108\nscreenshot c" + std::to_string(10 + i) + ".png\n";
+    sixteen_clicks += "key esc\n";
+    const Case cases[] = {
+        {"RGB toggled four times", R"(wait 500ms
+click left 24 93
+screenshot rgb1.png
+click left 24 93
+screenshot rgb2.png
+click left 24 93
+screenshot rgb3.png
+click left 24 93
+screenshot rgb4.png
+wait 200ms
+key esc
+)"},
+        {"16 clicks on Horizontal, each shown", sixteen_clicks.c_str()},
+        {"60 keys left, 30 right, then a save", R"(wait 500ms
+key space
+wait 1s
+key left 60
+key right 30
+wait 200ms
+screenshot view.png
+key esc
+wait 300ms
+click left 183 56
+wait 300ms
+type keys
+key enter
+wait 500ms
+key esc
+)"},
+        {"31 keypad presses, then a save", R"(wait 500ms
+key space
+wait 1s
+key kp_plus 31
+wait 200ms
+screenshot bright.png
+key esc
+wait 300ms
+click left 183 56
+wait 300ms
+type bright
+key enter
+wait 500ms
+key esc
+)"},
+    };
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BothRuns r = run_both_ways(server.display(), c.script);
+        EXPECT_EQ(r.window_status, 0) << r.window_stderr;
+        ASSERT_GE(r.headless.size(), 2u) << "a screenshot and a picture at least";
+        std::vector<std::string> differ;
+        for (const auto& [name, bytes] : r.headless) {
+            const auto w = r.window.find(name);
+            if (w == r.window.end() || w->second != bytes) differ.push_back(name);
+        }
+        EXPECT_TRUE(differ.empty()) << differ.size() << " of " << r.headless.size()
+                                    << " files differ, the first " << differ.front();
+        EXPECT_EQ(r.window.size(), r.headless.size());
+    }
+}
+
+// A click the script gives while the window is still starting (at 500 ms) is taken, as it is
+// headless: RGB is on in the screenshot after it.
+TEST(WindowXvfb, AScriptsEarlyClickIsTaken)
+{
+    REQUIRE_X_TOOLS();
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const BothRuns with = run_both_ways(server.display(), "wait 500ms\nclick left 24 93\n"
+                                                          "wait 500ms\nscreenshot menu.png\n"
+                                                          "key esc\n");
+    ScratchDir plain;
+    const FramegetRun without =
+        run_frameget_script(plain, "wait 1100ms\nscreenshot menu.png\nkey esc\n");
+    ASSERT_EQ(without.status, 0);
+    ASSERT_EQ(with.headless.count("menu.png"), 1u);
+    ASSERT_EQ(with.window.count("menu.png"), 1u) << with.window_stderr;
+    EXPECT_NE(with.headless.at("menu.png"), read_file(plain / "menu.png")) << "the click shows";
+    EXPECT_EQ(with.window.at("menu.png"), with.headless.at("menu.png"));
 }
