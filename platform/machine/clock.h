@@ -17,7 +17,8 @@ public:
     virtual bool is_virtual() const = 0;
     // Real time only: lets the host thread sleep about this many clocks while a delay polls.
     virtual void sleep(std::uint64_t clocks) = 0;
-    // Real time: the host thread slept on purpose (an idle wait); machine time may catch up at once.
+    // Real time: the host thread slept on purpose (an idle wait); machine time may catch up at
+    // once.
     virtual void note_host_sleep() {}
 };
 
