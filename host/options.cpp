@@ -36,6 +36,8 @@ const char* usage_text()
            "none\n"
            "      --list-sources       the capture devices and the other sources, then exit\n"
            "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
+           "      --auto-filter        the wheel turns by itself to the filter each colour prompt\n"
+           "                           asks for, and back after the prompts\n"
            "  -C, --directory=DIR      the program's current directory: pictures are saved there\n"
            "                           and the data files looked for there (created if missing)\n"
            "      --data-dir=DIR       where FRAMEGET.MNU and FRAMEGET.GLB are found when the\n"
@@ -84,7 +86,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_fill,
         o_mute,
         o_list_sources,
-        o_on_save
+        o_on_save,
+        o_auto_filter
     };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
@@ -103,6 +106,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"mute", no_argument, nullptr, o_mute},
         {"list-sources", no_argument, nullptr, o_list_sources},
         {"on-save", required_argument, nullptr, o_on_save},
+        {"auto-filter", no_argument, nullptr, o_auto_filter},
         {"verbose", no_argument, nullptr, 'v'},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
@@ -146,6 +150,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
 #endif
             if (!*arg) return bad("--on-save takes a shell command");
             o.on_save = arg;
+            break;
+        case o_auto_filter:
+            o.auto_filter = true;
             break;
         case 'v':
             o.verbose = true;
