@@ -139,6 +139,9 @@
       fg.sceneShown = s;
       if (s !== before) $('scene').textContent = sceneNames[s] ?? '';
       $('view-keys').hidden = s !== scene.liveView;
+      $('menu-boxes').hidden = s !== scene.menu;
+      // Focus on a control that has just been hidden goes back to the screen.
+      if (document.activeElement?.closest('[hidden]')) canvas.focus();
       if (s === scene.naming) nameField.open(detail);
       else nameField.close();
       return camera.follow();
@@ -156,6 +159,7 @@
       document.body.classList.add('ended');
       nameField.close();
       $('view-keys').hidden = true;
+      $('menu-boxes').hidden = true;
       camera.release();
       sound.close();
     },
@@ -324,6 +328,17 @@
     b.addEventListener('pointercancel', up);
     b.addEventListener('pointerleave', up);
     b.addEventListener('click', (e) => { if (e.detail === 0) tap(b.dataset.key); });
+  });
+  // The menu's boxes as page buttons: a click on the box, for those who use no pointer.
+  document.querySelectorAll('[data-click]').forEach((b) => {
+    const [x, y] = b.dataset.click.split(',').map(Number);
+    b.addEventListener('click', () => {
+      sound.start();
+      queue(event.pointer, x, y);
+      queue(event.buttonDown, 1, x, y);
+      setTimeout(() => queue(event.buttonUp, 1, x, y), 60);
+      canvas.focus();  // a name to type, or the live view's keys, go to the screen
+    });
   });
   $('touch-keys').hidden = !touch;
   if (touch) document.body.classList.add('touch');
