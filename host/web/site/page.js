@@ -916,7 +916,10 @@
     onAbort: (what) => {
       clearTimeout(loadTimer);
       setStatus(abortText(what));
-      if (!fg.frames) $('load-stalled').hidden = false;
+      if (!fg.frames) {
+        $('load-stalled').hidden = false;
+        $('load-stalled').querySelector('p').textContent = 'The program could not be loaded.';
+      }
       camera.release();
       sound.close();
     },
@@ -925,6 +928,15 @@
       pictures.restore().catch(() => {}).finally(() => Module.removeRunDependency('dos-folder'));
     }],
   };
+  // A fetch of the module that fails before it starts is an unhandled rejection.
+  window.addEventListener('unhandledrejection', (e) => {
+    if (fg.frames || fg.ended !== null) return;
+    e.preventDefault();  // told on the page instead
+    clearTimeout(loadTimer);
+    setStatus(abortText(e.reason?.message ?? e.reason));
+    $('load-stalled').hidden = false;
+    $('load-stalled').querySelector('p').textContent = 'The program could not be loaded.';
+  });
   const loadTimer = setTimeout(() => { if (!fg.frames) $('load-stalled').hidden = false; }, 8000);
   fg.openedMs = performance.now();
   setStatus('Loading FRAMEGET…');
