@@ -510,15 +510,28 @@
     facing: null,    // 'user' or 'environment' once chosen
     releaseTimer: 0,
     grabCanvas: null,
+    // The latest frame of the webcam as RGBA, copied out of each new video frame while the
+    // camera is open. (Drawing the video on a canvas instead keeps every frame drawn in the
+    // browser's memory, a quarter of a megabyte a grab for a small camera.)
+    latest: null,
+    latestSize: [0, 0],
+    copying: false,
     size() {
-      if (camera.source !== 1 || !camera.stream || video.readyState < 2 || !video.videoWidth) return [0, 0];
+      if (camera.source !== 1 || !camera.stream) return [0, 0];
+      if (camera.copies) return camera.latest ? camera.latestSize : [0, 0];
+      if (video.readyState < 2 || !video.videoWidth) return [0, 0];
       return [video.videoWidth, video.videoHeight];
     },
     // True once a camera being opened gives frames, or has failed.
     ready() {
-      return !camera.opening && (!camera.stream || video.readyState >= 2);
+      return !camera.opening && (!camera.stream || (camera.copies ? !!camera.latest : video.readyState >= 2));
     },
     read(rgba, w, h) {
+      if (camera.copies) {
+        if (!camera.latest || camera.latestSize[0] !== w || camera.latestSize[1] !== h) return false;
+        rgba.set(camera.latest);
+        return true;
+      }
       if (!camera.grabCanvas) camera.grabCanvas = document.createElement('canvas');
       const c = camera.grabCanvas;
       if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
@@ -526,6 +539,28 @@
       g.drawImage(video, 0, 0, w, h);
       rgba.set(g.getImageData(0, 0, w, h).data);
       return true;
+    },
+    copies: typeof VideoFrame === 'function' && typeof HTMLVideoElement.prototype.requestVideoFrameCallback === 'function',
+    watch(stream) {
+      camera.latest = null;
+      const next = () => {
+        if (camera.stream !== stream) return;
+        video.requestVideoFrameCallback(next);
+        if (camera.copying || !video.videoWidth) return;
+        let f;
+        try { f = new VideoFrame(video); } catch (err) { return; }
+        const w = f.displayWidth, h = f.displayHeight;
+        camera.copying = true;
+        const into = camera.latest?.length === w * h * 4 && camera.spare?.length === w * h * 4
+          ? camera.spare : new Uint8Array(w * h * 4);
+        f.copyTo(into, { format: 'RGBA', colorSpace: 'srgb' }).then(() => {
+          if (camera.stream !== stream) return;
+          camera.spare = camera.latest;
+          camera.latest = into;
+          camera.latestSize = [w, h];
+        }).catch(() => { camera.copies = false; }).finally(() => { f.close(); camera.copying = false; });
+      };
+      video.requestVideoFrameCallback(next);
     },
     wanted() {
       return cameraScenes.has(fg.sceneShown) && !document.hidden && fg.ended === null;
@@ -550,6 +585,7 @@
       if (!camera.stream) return;
       camera.stream.getTracks().forEach((t) => t.stop());
       camera.stream = null;
+      camera.latest = camera.spare = null;
       video.srcObject = null;
     },
     async open(deviceId, again = false) {
@@ -580,6 +616,7 @@
       }
       if (fg.ended !== null) { camera.release(); return; }
       video.srcObject = camera.stream;
+      if (camera.copies) camera.watch(camera.stream);
       try { await video.play(); } catch (err) { /* muted inline video plays without a gesture */ }
       camera.source = 1;
       notice('camera', '');
@@ -759,6 +796,8 @@
       img.alt = `Preview of ${name}`;
       img.width = 80;
       img.height = 50;
+      img.loading = 'lazy';  // a long sequence's thumbnails are decoded only when seen
+      img.decoding = 'async';
       li.appendChild(img);
       thumbnail(name, blob).then((url) => {
         if (!url) return;
@@ -832,20 +871,32 @@
   $('clear-pictures').addEventListener('click', () => pictures.clear());
   fg.pictures = pictures;
 
-  // An 80 x 50 PNG of the picture, as a URL; the full-size pixels are dropped at once.
-  async function thumbnail(name, blob) {
-    const image = decodePicture(name, new Uint8Array(await blob.arrayBuffer()));
-    if (!image) return null;
-    const full = document.createElement('canvas');
-    full.width = image.width;
-    full.height = image.height;
-    full.getContext('2d').putImageData(image, 0, 0);
-    const small = document.createElement('canvas');
-    small.width = 80;
-    small.height = 50;
-    small.getContext('2d').drawImage(full, 0, 0, 80, 50);
-    full.width = full.height = 0;
-    return new Promise((resolve) => small.toBlob((b) => resolve(b ? URL.createObjectURL(b) : null), 'image/png'));
+  // An 80 x 50 PNG of the picture, as a URL: every fourth pixel, drawn on one small canvas
+  // kept for all of them, so no picture's full-size pixels outlive its decoding.
+  const thumbs = { canvas: null, queue: Promise.resolve() };
+  function thumbnail(name, blob) {
+    const made = thumbs.queue.then(async () => {
+      const image = decodePicture(name, new Uint8Array(await blob.arrayBuffer()));
+      if (!image) return null;
+      if (!thumbs.canvas) {
+        thumbs.canvas = document.createElement('canvas');
+        thumbs.canvas.width = 80;
+        thumbs.canvas.height = 50;
+      }
+      const small = new ImageData(80, 50);
+      for (let y = 0; y < 50; ++y) {
+        const sy = Math.floor((y * image.height) / 50);
+        for (let x = 0; x < 80; ++x) {
+          const i = (sy * image.width + Math.floor((x * image.width) / 80)) * 4;
+          small.data.set(image.data.subarray(i, i + 4), (y * 80 + x) * 4);
+        }
+      }
+      thumbs.canvas.getContext('2d').putImageData(small, 0, 0);
+      return new Promise((resolve) =>
+        thumbs.canvas.toBlob((b) => resolve(b ? URL.createObjectURL(b) : null), 'image/png'));
+    });
+    thumbs.queue = made.catch(() => null);
+    return made;
   }
 
   // The pixels of a saved PCX (8-bit, run-length, palette at the end) or TGA (24-bit).
