@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/scene.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
 
@@ -83,6 +84,7 @@ void menu_entry()
         if (app.rgb_mode != 0) draw_sprite_at(sprite_box_on, rgb_box_place);
         if (app.rotate_mode == 1) draw_sprite_at(sprite_box_on, horizontal_box_place);
         mouse_show();
+        show_scene(Scene::menu);
         menu_poll();
     }
 }

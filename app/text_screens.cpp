@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/scene.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
 
@@ -150,6 +151,7 @@ void show_help()
     set_video_mode(0x03);
     set_border_colour(1);
     render_crunched(help_screen);
+    show_scene(Scene::help);
     set_text_cursor(26, 39);
     for (;;) {
         poll_loop_top(app.click_latch);

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/scene.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
 
@@ -54,6 +55,7 @@ bool capture_request()
 // key, so keys always act and a held button acts once.
 void capture_mode_loop()
 {
+    show_scene(Scene::live_view);
     for (;;) {
         const MouseState m = mouse_state();
         if (m.buttons & (left_button | right_button)) {
@@ -88,6 +90,7 @@ void capture_mode_loop()
 // first entry of a run acquires by itself; later entries show frame_buf as it was left.
 void enter_capture_mode()
 {
+    show_scene(Scene::live_view);  // the camera is wanted from here on
     mouse_hide();
     if (!probe_digitiser()) return;
     set_border_colour(capture_border);

@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/scene.h"
 #include "platform/video.h"
 #include "support/sound_effects.h"
 #include "support/strings.h"
@@ -41,10 +42,12 @@ struct ColourPass {
     std::uint8_t box_colour;
     std::uint16_t sprite;
     ScreenPlace place;
+    Scene scene;
 };
-constexpr ColourPass colour_passes[3] = {{9, sprite_red_prompt, red_prompt_place},
-                                         {10, sprite_green_prompt, green_prompt_place},
-                                         {8, sprite_blue_prompt, blue_prompt_place}};
+constexpr ColourPass colour_passes[3] = {
+    {9, sprite_red_prompt, red_prompt_place, Scene::red_prompt},
+    {10, sprite_green_prompt, green_prompt_place, Scene::green_prompt},
+    {8, sprite_blue_prompt, blue_prompt_place, Scene::blue_prompt}};
 
 void draw_counter(const CounterPlace& place)
 {
@@ -227,6 +230,7 @@ bool capture_colour_passes()
         wait_vertical_retrace();
         fill_prompt_box(p.box_colour);
         draw_sprite_at(p.sprite, p.place);
+        show_scene(p.scene);
         mouse_show();
         if (!wait_go_or_cancel()) {
             rising_sweep();
@@ -241,6 +245,7 @@ bool capture_colour_passes()
         set_mode_pointer();
         if (pass < 2) mouse_hide();
     }
+    show_scene(Scene::live_view);
     return true;
 }
 

@@ -81,3 +81,12 @@ add_custom_target(frameget_web_page ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${CMAKE_BINARY_DIR}/site/
     DEPENDS ${WEB_PAGE_FILES}
     COMMENT "Copying the web page into site/")
+
+# The page's icons: the program's own, as the site's favicon and its installed app's.
+add_custom_target(frameget_web_icons ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/site
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/dist/icons/scalable/frameget.svg ${CMAKE_BINARY_DIR}/site/icon.svg
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/dist/icons/48x48/frameget.png ${CMAKE_BINARY_DIR}/site/icon-48.png
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/dist/icons/128x128/frameget.png ${CMAKE_BINARY_DIR}/site/icon-128.png
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/dist/icons/256x256/frameget.png ${CMAKE_BINARY_DIR}/site/icon-256.png
+    COMMENT "Copying the icons into site/")

@@ -39,6 +39,8 @@ const char* usage_text()
            "none\n"
            "      --list-sources       the capture devices and the other sources, then exit\n"
            "  -f, --filter=COLOUR      filter wheel at start: none (default) | red | green | blue\n"
+           "      --auto-filter        the wheel turns by itself to the filter each colour prompt\n"
+           "                           asks for, and back after the prompts\n"
            "  -C, --directory=DIR      the program's current directory: pictures are saved there\n"
            "                           and the data files looked for there (created if missing);\n"
            "                           %Y %m %d %H %M %S %j ... are the date and time at start\n"
@@ -104,7 +106,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         o_camera_size,
         o_camera_format,
         o_camera_rate,
-        o_clock
+        o_clock,
+        o_auto_filter
     };
     static const option longs[] = {
         {"source", required_argument, nullptr, 's'},
@@ -129,6 +132,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
         {"camera-size", required_argument, nullptr, o_camera_size},
         {"camera-format", required_argument, nullptr, o_camera_format},
         {"camera-rate", required_argument, nullptr, o_camera_rate},
+        {"auto-filter", no_argument, nullptr, o_auto_filter},
         {"verbose", no_argument, nullptr, 'v'},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
@@ -202,6 +206,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error)
 #endif
             if (!*arg) return bad("--on-save takes a shell command");
             o.on_save = arg;
+            break;
+        case o_auto_filter:
+            o.auto_filter = true;
             break;
         case 'v':
             o.verbose = true;

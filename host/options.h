@@ -7,6 +7,7 @@
 struct Options {
     std::string source = "pattern";  // a form resolve_source takes, or none
     std::string filter = "none";     // none | red | green | blue
+    bool auto_filter = false;        // the wheel follows the colour prompts
     std::string data_dir;            // empty: the default data folder
     std::string directory;           // -C: the program's current directory (empty: this one)
     std::string on_save;             // a shell command run after each saved picture, path in $1

@@ -9,6 +9,7 @@
 
 #include "app/start_up.h"
 #include "host/audio/wav_writer.h"
+#include "host/auto_filter.h"
 #include "host/folders.h"
 #include "host/headless.h"
 #include "host/list_sources.h"
@@ -353,6 +354,16 @@ int run_frameget(const Options& o, const char* argv0)
         Filter f = Filter::none;
         if (digitiser && parse_filter(name, f)) digitiser->set_filter(f);
     };
+
+    std::unique_ptr<AutoFilterWheel> auto_wheel;
+    if (o.auto_filter && digitiser) {
+        auto_wheel =
+            std::make_unique<AutoFilterWheel>([&digitiser](Filter f) { digitiser->set_filter(f); },
+                                              [&digitiser] { return digitiser->filter(); });
+        machine.scene_listener = [&auto_wheel](Scene scene, std::uint16_t) {
+            auto_wheel->on_scene(scene);
+        };
+    }
 
     HeadlessFrontend script_player(machine, script, turn_filter, o.headless);
 #ifdef FRAMEGET_HAVE_WINDOW

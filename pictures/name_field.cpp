@@ -6,6 +6,7 @@
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/scene.h"
 #include "platform/timer.h"
 #include "support/sound_effects.h"
 
@@ -140,6 +141,7 @@ const char* edit_name(std::uint16_t x, std::uint16_t y, std::uint16_t max_length
     name_field.max_length = max_length;
     name_field.length = 0;
     place = FieldPlace{x, y};
+    show_scene(Scene::naming, max_length);
     fill_area(x, y, static_cast<std::uint16_t>(cell_pitch * max_length), cell_size, field_colour);
 
     for (;;) {

@@ -70,6 +70,16 @@ mergeInto(LibraryManager.library, {
   fg_program_ended: function (status) {
     Module.fg.programEnded(status);
   },
+  // What the screen asks of the user now; 1 when the page opens the camera for it.
+  fg_scene: function (scene, detail) {
+    return Module.fg.scene(scene, detail) ? 1 : 0;
+  },
+  fg_camera_ready: function () {
+    return Module.fg.camera.ready() ? 1 : 0;
+  },
+  fg_filter_shown: function (filter) {
+    Module.fg.filterShown(filter);
+  },
   // The PC key names the page's events refer to by index, one a line.
   fg_key_names: function (ptr, max) {
     stringToUTF8(Module.fg.keyNames.join('\n'), ptr, max);

@@ -32,12 +32,15 @@ constexpr unsigned other_calls_per_clock_read = 16;
 constexpr double pace_margin_ms = 4.0;
 // Sleeps while a tone plays are cut this short, so its samples go out in time.
 constexpr double audio_slice_ms = 8.0;
+// How long a grab waits for a camera being opened before it takes what there is.
+constexpr double camera_open_ms = 4000.0;
 
 }  // namespace
 
-WebFrontend::WebFrontend(Machine& machine, std::function<void(int)> turn_filter)
-    : m_(machine), turn_filter_(std::move(turn_filter)), audio_(machine), keys_(machine.keyboard),
-      clicks_(machine.mouse)
+WebFrontend::WebFrontend(Machine& machine, std::function<void(int)> turn_filter,
+                         std::function<void(Scene)> auto_scene)
+    : m_(machine), turn_filter_(std::move(turn_filter)), auto_scene_(std::move(auto_scene)),
+      audio_(machine), keys_(machine.keyboard), clicks_(machine.mouse)
 {
     std::vector<char> names(4096);
     fg_key_names(names.data(), static_cast<int>(names.size()));
@@ -63,15 +66,40 @@ void WebFrontend::wait(double ms)
     last_yield_ = now_ms();
 }
 
+void WebFrontend::note_closed_files()
+{
+    const int open = m_.files.open_count();
+    if (open < open_files_) fg_files_closed();
+    open_files_ = open;
+}
+
+void WebFrontend::scene(Scene scene, std::uint16_t detail)
+{
+    // A picture saved from the name field is closed before the next scene is told: the
+    // page learns of it while the name field is still the scene.
+    note_closed_files();
+    if (auto_filter_ && auto_scene_) auto_scene_(scene);
+    if (fg_scene(static_cast<int>(scene), detail)) camera_pending_ = true;
+}
+
+// The camera is let go of outside the live view; a grab soon after it is wanted again waits
+// here, at the digitiser's port, for its first frames (at most camera_open_ms).
+void WebFrontend::wait_for_camera()
+{
+    const double start = now_ms();
+    while (!fg_camera_ready() && now_ms() - start < camera_open_ms) {
+        wait(10);
+        pump(now_ms());
+    }
+    camera_pending_ = false;
+}
+
 void WebFrontend::on_call(CallKind kind)
 {
-    if (kind == CallKind::dos || kind == CallKind::input_poll) {
-        // A picture is complete when its file is closed; a call is seen before it acts, so
-        // a close shows at the next DOS call or input poll.
-        const int open = m_.files.open_count();
-        if (open < open_files_) fg_files_closed();
-        open_files_ = open;
-    }
+    if (camera_pending_ && kind == CallKind::port) wait_for_camera();
+    // A picture is complete when its file is closed; a call is seen before it acts, so a
+    // close shows at the next DOS call or input poll.
+    if (kind == CallKind::dos || kind == CallKind::input_poll) note_closed_files();
     if (kind != CallKind::input_poll) {
         if (++other_calls_ % other_calls_per_clock_read != 0) return;
         const double now = now_ms();
@@ -142,6 +170,9 @@ void WebFrontend::handle(const std::int32_t* e, double now)
         if (const PcKey* k = key_at(e[1])) {
             PcKey& held = held_keys_[static_cast<std::size_t>(e[1])];
             held = key_with_typed_character(*k, static_cast<std::uint32_t>(e[3]));
+            // A key of the layout that types no ASCII character (a letter with an accent, a
+            // dead key) types nothing, as on a PC whose BIOS knows only the US characters.
+            if (e[3] == page_event::typed_nothing) held.normal = held.shifted = 0;
             keys_.key_down(held, mods_, num_lock_, now);
         }
         break;
@@ -167,6 +198,12 @@ void WebFrontend::handle(const std::int32_t* e, double now)
         break;
     case page_event::filter:
         if (turn_filter_) turn_filter_(e[1]);
+        break;
+    case page_event::auto_filter:
+        auto_filter_ = e[1] != 0;
+        break;
+    case page_event::camera_opening:
+        camera_pending_ = true;
         break;
     case page_event::blur:
         clicks_.release_all();

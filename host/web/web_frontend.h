@@ -19,18 +19,23 @@
 #include "host/web/web_audio.h"
 #include "host/window/typematic.h"
 #include "platform/machine/frontend.h"
+#include "platform/machine/scene.h"
 
 class Machine;
 
 class WebFrontend final : public Frontend {
 public:
-    WebFrontend(Machine& machine, std::function<void(int)> turn_filter);
+    // turn_filter: the wheel by hand; auto_scene: the automatic wheel's look at each scene.
+    WebFrontend(Machine& machine, std::function<void(int)> turn_filter,
+                std::function<void(Scene)> auto_scene);
     void on_call(CallKind kind) override;
     // Presents whatever the screen shows now, changed or not.
     void present();
     // The timer's pacing in real time: sleeps about this many machine clocks, waking a
     // little early, and keeps the sound fed and the page's events coming meanwhile.
     void pace_sleep(std::uint64_t clocks);
+    // The program's scene, to the page and to the automatic wheel.
+    void scene(Scene scene, std::uint16_t detail);
 
 private:
     double now_ms() const;
@@ -38,9 +43,14 @@ private:
     void handle(const std::int32_t* e, double now);
     void maybe_present(double now);
     void wait(double ms);
+    void wait_for_camera();
+    void note_closed_files();
 
     Machine& m_;
     std::function<void(int)> turn_filter_;
+    std::function<void(Scene)> auto_scene_;
+    bool auto_filter_ = true;
+    bool camera_pending_ = false;  // a grab waits until the camera the page opens gives frames
     WebAudio audio_;
     KeyboardFeeder keys_;
     ClickHold clicks_;

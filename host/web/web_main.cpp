@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/start_up.h"
+#include "host/auto_filter.h"
 #include "host/web/page.h"
 #include "host/web/web_camera.h"
 #include "host/web/web_clock.h"
@@ -55,10 +56,21 @@ int main()
     WebCamera camera;
     Digitiser digitiser(camera, Filter::none);
     machine.plug_digitiser(&digitiser);
-    WebFrontend frontend(machine, [&digitiser](int filter) {
-        if (filter >= 0 && filter <= 3) digitiser.set_filter(static_cast<Filter>(filter));
-    });
+    const auto turn = [&digitiser](Filter f) {
+        digitiser.set_filter(f);
+        fg_filter_shown(static_cast<int>(f));
+    };
+    AutoFilterWheel wheel(turn, [&digitiser] { return digitiser.filter(); });
+    WebFrontend frontend(
+        machine,
+        [&turn](int filter) {
+            if (filter >= 0 && filter <= 3) turn(static_cast<Filter>(filter));
+        },
+        [&wheel](Scene scene) { wheel.on_scene(scene); });
     machine.attach_frontend(&frontend);
+    machine.scene_listener = [&frontend](Scene scene, std::uint16_t detail) {
+        frontend.scene(scene, detail);
+    };
     clock.set_sleeper([&frontend](std::uint64_t clocks) { frontend.pace_sleep(clocks); });
 
     int status = 0;
@@ -70,6 +82,7 @@ int main()
         status = s.status;
     }
     clock.set_sleeper(nullptr);
+    machine.scene_listener = nullptr;
     machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
     // The last screen (the closing text screen, or a fatal message) stays on the canvas.

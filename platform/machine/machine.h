@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/machine/memory.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/port_device.h"
+#include "platform/machine/scene.h"
 #include "platform/machine/speaker.h"
 #include "platform/machine/stop_request.h"
 #include "platform/machine/timer.h"
@@ -109,6 +111,8 @@ public:
     DosMemory dos_memory;
     DosFiles files;
     std::string dos_output;  // everything printed through DOS, for the terminal at exit
+    // Told what the screen asks of the user (platform/scene.h); the host's, not the PC's.
+    std::function<void(Scene, std::uint16_t)> scene_listener;
 
 private:
     MachineConfig config_;

@@ -243,3 +243,63 @@ TEST(SequenceWaysOut, EachEndsOnTheMenuAsItWasBefore)
         }
     }
 }
+
+namespace {
+
+// A script where {red}, {green}, {blue} and {none} stand where a user turns the wheel.
+std::string wheel_script(std::string text, bool by_hand)
+{
+    const std::pair<const char*, const char*> turns[] = {{"{red}", "filter red\n"},
+                                                         {"{green}", "filter green\n"},
+                                                         {"{blue}", "filter blue\n"},
+                                                         {"{none}", "filter none\n"}};
+    for (const auto& [mark, line] : turns)
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::string(mark).size(), by_hand ? line : "");
+    return text;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures_in(const ScratchDir& dir)
+{
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> out;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".TGA" || e.path().extension() == ".PCX")
+            out.emplace_back(e.path().filename().string(), file_bytes(e.path()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// The automatic wheel turns at each colour prompt and back after the passes: its files are
+// those of a user who turns the wheel by hand, and without either the colour is lost.
+TEST(SequenceE2E, TheAutomaticWheelGivesTheFilesOfTurningItByHand)
+{
+    const std::string single =
+        std::string("wait 500ms\n") + turn_rgb_on +
+        "key space\nwait 1s\nkey space\nwait 300ms\n"
+        "{red}key space\nwait 1s\n{green}key space\nwait 1s\n{blue}key space\nwait 1s\n"
+        "key esc\nwait 1s\n{none}" +
+        click_save + "wait 300ms\ntype rgb\nkey enter\nwait 1s\n" + turn_rgb_on +
+        "wait 300ms\nkey space\nwait 1s\nkey space\nwait 1s\nkey esc\nwait 1s\n" + click_save +
+        "wait 300ms\ntype grey\nkey enter\nwait 1s\nkey esc\nwait 2s\n";
+    const std::string sequence =
+        std::string("wait 500ms\n") + select_sequence + turn_rgb_on +
+        "key space\nwait 300ms\ntype cat\nkey enter\nwait 1s\nkey space\nwait 300ms\n"
+        "{red}key space\nwait 300ms\n{green}key space\nwait 300ms\n{blue}key space\nwait 1s\n"
+        "key space\nwait 300ms\n"
+        "{red}key space\nwait 300ms\n{green}key space\nwait 300ms\n{blue}key space\nwait 1s\n"
+        "key esc\nwait 1s\n{none}key esc\nwait 2s\n";
+    for (const std::string& text : {single, sequence}) {
+        ScratchDir by_hand, automatic, neither;
+        ASSERT_EQ(run_frameget_script(by_hand, wheel_script(text, true)).status, 0);
+        ASSERT_EQ(
+            run_frameget_script(automatic, wheel_script(text, false), {"--auto-filter"}).status, 0);
+        ASSERT_EQ(run_frameget_script(neither, wheel_script(text, false)).status, 0);
+        const auto want = pictures_in(by_hand);
+        ASSERT_GE(want.size(), 2u);
+        EXPECT_EQ(pictures_in(automatic), want);
+        const auto grey = pictures_in(neither);
+        EXPECT_NE(grey, want) << "the colour planes need the wheel";
+    }
+}

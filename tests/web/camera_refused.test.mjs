@@ -29,8 +29,8 @@ after(async () => {
 test('a refused camera gives the built-in pattern and a line on the page saying so', async () => {
     runNative(work, captureAndSaveScript('pattern'));
     const { page, context, errors } = await openPage(browser, server.url);
-    await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: 10_000 });
-    assert.match(await page.textContent('#notice'), /refused.*built-in test pattern/);
+    await page.waitForFunction(() => !!document.getElementById('notices').textContent, null, { timeout: 10_000 });
+    assert.match(await page.textContent('#notices'), /refused.*built-in test pattern/);
     assert.equal(await page.textContent('#camera-name'), 'built-in pattern');
     const saved = await captureAndSave(page, 'pattern');
     assert.equal(saved.name, 'PATTERN.PCX');
@@ -72,9 +72,9 @@ test('a file that is no picture leaves the pattern in front, and the page says w
     await page.setInputFiles('#picture-file', bad);
     await page.waitForTimeout(300);
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => /cannot be read/.test(document.getElementById('notice').textContent),
+    await page.waitForFunction(() => /cannot be read/.test(document.getElementById('notices').textContent),
         null, { timeout: 10_000 });
-    assert.match(await page.textContent('#notice'), /built-in pattern/);
+    assert.match(await page.textContent('#notices'), /built-in pattern/);
     assert.equal(await page.textContent('#camera-name'), 'built-in pattern');
     await context.close();
 });

@@ -56,7 +56,8 @@ describe('the page with a fake webcam', () => {
             'the downloaded picture is not the one the image camera gives of the same picture');
         const listed = page.locator('#pictures li[data-name="SUNSET.PCX"]');
         await listed.waitFor();
-        assert.equal(await listed.locator('canvas.preview').count(), 1, 'the saved picture has a preview');
+        assert.equal(await listed.locator('img.preview[alt="Preview of SUNSET.PCX"]').count(), 1,
+            'the saved picture has a preview, named for a screen reader');
         assert.equal(await listed.locator('a[download="SUNSET.PCX"]').count(), 1);
         assert.deepEqual(errors, []);
         await context.close();
@@ -91,6 +92,42 @@ describe('the page with a fake webcam', () => {
         assert.equal(saved.bytes.length, 192_018);
         assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'COLOUR.TGA'))),
             'the colour picture differs from the image camera\'s of the same picture');
+        await context.close();
+    });
+
+    test('in RGB mode the automatic wheel turns at each prompt: NAME.TGA as if turned by hand', async () => {
+        const dir = freshDir('auto');
+        runNative(dir, 'wait 300ms\nclick left 24 93\nwait 200ms\nkey space\nwait 1s\nkey space\nwait 300ms\n' +
+            'filter red\nkey space\nwait 1s\nfilter green\nkey space\nwait 1s\nfilter blue\nkey space\nwait 1s\n' +
+            'key esc\nwait 1s\nclick left 183 56\nwait 300ms\ntype auto\nkey enter\nwait 1s\nkey esc\nwait 1s\n',
+        ['-s', `image:${known.pgm}`]);
+        const { page, context } = await openPage(session.browser, session.url);
+        await page.waitForFunction(() => Module.fg.camera.source === 1);
+        await clickAt(page, 24, 93);
+        await page.waitForTimeout(300);
+        await page.keyboard.press('Space');
+        await page.waitForTimeout(1200);
+        await page.keyboard.press('Space');
+        for (const colour of ['red', 'green', 'blue']) {
+            // The page shows the filter the prompt asked for, and names the prompt.
+            await page.waitForFunction((c) => document.getElementById('filter-name').textContent === c, colour);
+            assert.match(await page.textContent('#scene'), new RegExp(`${colour} filter`));
+            assert.equal(await page.getAttribute(`#filters button[data-filter="${colour}"]`, 'aria-pressed'), 'true');
+            await page.waitForTimeout(300);
+            await page.keyboard.press('Space');
+            await page.waitForTimeout(900);
+        }
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(1000);
+        // Out of the colour passes the wheel is back where the user had it.
+        assert.equal(await page.textContent('#filter-name'), 'none');
+        await clickAt(page, 183, 56);
+        await page.waitForTimeout(500);
+        await page.keyboard.type('auto');
+        const saved = await downloadOf(page, () => page.keyboard.press('Enter'));
+        assert.equal(saved.name, 'AUTO.TGA');
+        assert.ok(saved.bytes.equals(fs.readFileSync(path.join(dir, 'AUTO.TGA'))),
+            'the automatic wheel gave another picture than turning it by hand');
         await context.close();
     });
 

@@ -33,12 +33,20 @@ export async function openPage(browser, url) {
     return { page, context, errors, openMs: Date.now() - opened };
 }
 
-// What the canvas holds: its size and RGB pixels.
+// What the canvas shows: the screen's size and RGB pixels. The canvas holds the screen
+// enlarged by whole numbers of pixels; each screen pixel is read at its block's corner.
 export async function canvasImage(page) {
     const { width, height, data } = await page.evaluate(() => {
         const c = document.getElementById('screen');
+        const [width, height] = Module.fg.screenSize;
+        const kx = c.width / width, ky = c.height / height;
+        if (!Number.isInteger(kx) || !Number.isInteger(ky)) throw new Error(`uneven canvas ${c.width}x${c.height}`);
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        return { width: c.width, height: c.height, data: Array.from(d) };
+        const out = new Uint8Array(width * height * 4);
+        for (let y = 0; y < height; ++y)
+            for (let x = 0; x < width; ++x)
+                out.set(d.subarray(((y * ky) * c.width + x * kx) * 4, ((y * ky) * c.width + x * kx) * 4 + 4), (y * width + x) * 4);
+        return { width, height, data: Array.from(out) };
     });
     const rgb = Buffer.alloc(width * height * 3);
     for (let i = 0, j = 0; i < data.length; i += 4) {
