@@ -317,7 +317,9 @@ void SdlWindow::on_call(CallKind kind)
     if (spinning && now - last_input_ >= idle_after_ms) {
         // Blocks until the next thing that can matter to the waiting program.
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, idle_wait_ms(now))) {
+        const bool woken = SDL_WaitEventTimeout(&e, idle_wait_ms(now));
+        m_.clock().note_host_sleep();  // a wait chosen here: machine time catches up at once
+        if (woken) {
             now = host_ms();
             handle(e, now);
             pump(now);  // once per wake-up: the rest of the queue
