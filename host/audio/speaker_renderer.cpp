@@ -190,6 +190,10 @@ std::int16_t SpeakerRenderer::next_sample()
         gate_base_ += gate_steps_.front().delta;
         gate_steps_.pop_front();
     }
+    // Silence, once the gate's fade is over: nothing to add up.
+    if (gate_base_ == 0 &&
+        (gate_steps_.empty() || gate_steps_.front().pos >= t + ramp_samples_ / 2))
+        return 0;
     double wave = wave_base_;
     for (const Step& s : wave_steps_) {
         if (s.pos >= t + step_half_width) break;
