@@ -105,7 +105,7 @@ std::uint16_t button_bit(std::uint8_t sdl_button)
 class SdlWindow final : public WindowFrontend {
 public:
     SdlWindow(Machine& machine, const WindowOptions& options)
-        : m_(machine), opt_(options), audio_(machine.speaker, machine.clock()),
+        : m_(machine), opt_(options), audio_(machine.speaker),
           keys_(machine.keyboard), clicks_(machine.mouse), start_(std::chrono::steady_clock::now()),
           filter_(options.filter)
     {
@@ -291,11 +291,12 @@ void SdlWindow::close()
 void SdlWindow::on_call(CallKind kind)
 {
     if (opt_.inner) opt_.inner->on_call(kind);
-    m_.speaker.flush();
     if (const std::uint64_t changes = m_.timer.speaker_changes(); changes != audio_changes_) {
-        audio_changes_ = changes;  // the sound device opens at a change, closes in silence
+        audio_changes_ = changes;  // a tone wakes a paused sound device
         audio_.speaker_changed(m_.now(), m_.timer.speaker_on());
     }
+    // Every change so far is in the timeline (none waits aside): the sound may play to here.
+    if (m_.speaker.flush()) audio_.machine_at(m_.now());
     if (!window_) return;
     if (kind != CallKind::input_poll) {
         if (++other_calls_ % other_calls_per_clock_read != 0) return;

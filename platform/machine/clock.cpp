@@ -37,15 +37,30 @@ RealClock::RealClock(std::unique_ptr<WallClock> wall)
 {
 }
 
+// Moves machine time on by `clocks`, but never past a wrap of channel 0's count in one step
+// of more than a clock.
+void RealClock::step(std::uint64_t now, std::uint64_t clocks)
+{
+    const std::uint64_t wrap = (now / count_period_clocks + 1) * count_period_clocks;
+    if (clocks > 1 && now + clocks >= wrap) clocks = now + 1 < wrap ? wrap - 1 - now : 1;
+    now_.store(now + clocks, std::memory_order_relaxed);
+}
+
 void RealClock::charge(std::uint32_t clocks)
 {
     const std::uint64_t wall = wall_now(), now = now_clocks();
     if (wall <= now) return;
     const std::uint64_t bound = std::uint64_t{catch_up_factor} * std::max<std::uint32_t>(clocks, 1);
-    std::uint64_t step = std::min(wall - now, bound);
-    const std::uint64_t wrap = (now / count_period_clocks + 1) * count_period_clocks;
-    if (step > 1 && now + step >= wrap) step = now + 1 < wrap ? wrap - 1 - now : 1;
-    now_.store(now + step, std::memory_order_relaxed);
+    step(now, std::min(wall - now, bound));
+}
+
+void RealClock::charge_owed(std::uint32_t clocks)
+{
+    const std::uint64_t wall = wall_now(), now = now_clocks();
+    std::uint64_t by = clocks;
+    if (now + by > wall + max_lead_clocks)
+        by = wall + max_lead_clocks > now ? wall + max_lead_clocks - now : 0;
+    if (by) step(now, by);
 }
 
 void RealClock::sleep(std::uint64_t clocks)

@@ -40,6 +40,16 @@ private:
     std::uint64_t now_ = 0;
 };
 
+// Rounded to the nearest clock.
+constexpr std::uint64_t clocks_from_ms(std::uint64_t ms)
+{
+    return (ms * pit_input_hz + 500) / 1000;
+}
+constexpr double ms_from_clocks(std::uint64_t clocks)
+{
+    return clocks * 1000.0 / pit_input_hz;
+}
+
 // Channel 0's count runs through its whole range once in this many clocks.
 constexpr std::uint64_t count_period_clocks = 32'768;
 
@@ -67,10 +77,14 @@ public:
 // step that would pass a wrap of channel 0's count stops one clock before it, and the next
 // moves one clock, onto it: a delay's first two reads then see the wrap as the PC's did.
 // Only a sleep the clock chose (a delay's pacing) or the front-end chose (an idle wait, then
-// note_host_sleep) moves it further.
+// note_host_sleep) moves it further. A port access moves it on by exactly its cost, as in
+// virtual time, however fast or slow the host did it, up to max_lead_clocks ahead of the
+// wall: the speaker's programming between two delays then takes what it takes headless, the
+// next delay's reads wait for the wall to come level, and other calls make up any lag.
 class RealClock final : public MachineClock {
 public:
-    static constexpr std::uint32_t catch_up_factor = 4;
+    static constexpr std::uint32_t catch_up_factor = 2;
+    static constexpr std::uint64_t max_lead_clocks = clocks_from_ms(1) / 2;
 
     RealClock();  // on the host's steady clock
     explicit RealClock(std::unique_ptr<WallClock> wall);
@@ -78,6 +92,8 @@ public:
     // Machine thread; a sound thread may read it too.
     std::uint64_t now_clocks() const override { return now_.load(std::memory_order_relaxed); }
     void charge(std::uint32_t clocks) override;
+    // A port access: its cost (see above).
+    void charge_owed(std::uint32_t clocks);
     void advance_to(std::uint64_t) override {}
     bool is_virtual() const override { return false; }
     // Sleeps until machine time has moved `clocks` on (at once if it lags that much); a sleep
@@ -89,18 +105,9 @@ public:
 
 private:
     std::uint64_t wall_now() { return wall_->now_clocks() - wall_start_; }
+    void step(std::uint64_t now, std::uint64_t clocks);
 
     std::unique_ptr<WallClock> wall_;
     std::uint64_t wall_start_;
     std::atomic<std::uint64_t> now_{0};
 };
-
-// Rounded to the nearest clock.
-constexpr std::uint64_t clocks_from_ms(std::uint64_t ms)
-{
-    return (ms * pit_input_hz + 500) / 1000;
-}
-constexpr double ms_from_clocks(std::uint64_t clocks)
-{
-    return clocks * 1000.0 / pit_input_hz;
-}

@@ -110,9 +110,11 @@ std::uint64_t difference(std::uint64_t a, std::uint64_t b)
     return a > b ? a - b : b - a;
 }
 
-// Every piece between two marks within the tolerance of virtual time's. A silence long enough
-// to sleep in may end one sleep slice (and its overshoot) late, as the pacing allows.
-void expect_same_timeline(const Played& r, const Played& v, const std::string& what)
+// Every piece between two marks, and the sound as heard, within the tolerance of virtual
+// time's. A silence long enough to sleep in may end one sleep slice (and its overshoot)
+// late, as the pacing allows.
+void expect_same_timeline(const Played& r, const Played& v, const std::string& what,
+                          bool one_sound = true)
 {
     ASSERT_EQ(r.marks.size(), v.marks.size()) << what;
     for (std::size_t i = 1; i < v.marks.size(); ++i) {
@@ -124,6 +126,13 @@ void expect_same_timeline(const Played& r, const Played& v, const std::string& w
                             (sleeps ? pace_count_slice_clocks + overshoot_clocks : 0))
             << what << ", piece " << i << " of " << v.marks.size() - 1 << ": " << real
             << " clocks, not " << virt;
+    }
+    if (one_sound && v.marks.size() > 3) {
+        // The sound as heard: its first tone's start to its last one's end.
+        EXPECT_LE(difference(r.marks[r.marks.size() - 2] - r.marks[1],
+                             v.marks[v.marks.size() - 2] - v.marks[1]),
+                  tolerance_clocks)
+            << what << ": the sound as heard";
     }
 }
 
@@ -157,7 +166,17 @@ TEST(PacedSound, EveryToneAndSilenceOfTheEffectsLastsItsVirtualLength)
         for (const std::uint64_t start : starts_over_a_count_cycle()) {
             const Played v = play(false, start, repeated);
             const Played r = play(true, start, repeated);
-            expect_same_timeline(r, v, std::string(c.name) + " from " + std::to_string(start));
+            expect_same_timeline(r, v, std::string(c.name) + " from " + std::to_string(start),
+                                 false);
+            // Each sound as heard, from its first tone's start to its last one's end.
+            const std::size_t per_sound = (v.marks.size() - 2) / 4;
+            for (std::size_t j = 0; j < 4; ++j) {
+                const std::size_t first = 1 + j * per_sound, last = (j + 1) * per_sound;
+                EXPECT_LE(
+                    difference(r.marks[last] - r.marks[first], v.marks[last] - v.marks[first]),
+                    tolerance_clocks)
+                    << c.name << " from " << start << ": sound " << j << " as heard";
+            }
         }
     }
 }
