@@ -147,7 +147,7 @@ private:
     // Changes taken and not yet behind the next sample; the state before the first of them.
     std::deque<SpeakerEvent> ahead_;
     bool on_ = false;
-    std::uint64_t last_change_ = 0;   // clock of the latest change behind the next sample
+    std::uint64_t last_change_ = 0;  // clock of the latest change behind the next sample
     bool any_change_ = false;
     std::uint64_t known_ = 0;
     std::uint64_t held_ = 0, skipped_ = 0, overrun_ = 0;
