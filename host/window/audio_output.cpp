@@ -106,8 +106,7 @@ void AudioOutput::work()
             wake_.wait(lock, [this] { return stop_ || wanted_; });
             if (stop_) break;
             // The callback is held: the stream is the worker's until the device goes on.
-            stream_->resume_at(first_change_ > latency_clocks ? first_change_ - latency_clocks
-                                                              : 0);
+            stream_->resume_at(first_change_ > latency_clocks ? first_change_ - latency_clocks : 0);
             wanted_ = false;
             paused_ = false;
             SDL_UnlockAudioDevice(device_);
@@ -195,13 +194,12 @@ void AudioOutput::close()
     if (device_open_) {
         const auto give_up = std::chrono::steady_clock::now() + longest_play_out;
         const auto fade = clocks_from_ms(1);
-        while (std::chrono::steady_clock::now() < give_up &&
-               (!paused_ || wanted_) &&
+        while (std::chrono::steady_clock::now() < give_up && (!paused_ || wanted_) &&
                !(played_between_ && played_clock_ >= last_change_ + fade))
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (!paused_)
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
-                2000.0 * block_samples_ / rate_ + 20));
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(2000.0 * block_samples_ / rate_ + 20));
     }
     {
         std::lock_guard lock(mutex_);
@@ -226,7 +224,8 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
     if (mono_.size() < frames) mono_.resize(frames);  // only if the device changed its block
     // At the end of the run the machine has stopped: all it played may be heard.
     std::uint64_t known = known_.load(std::memory_order_acquire);
-    if (everything_known_) known = std::max(known, last_change_ + latency_clocks + clocks_from_ms(10));
+    if (everything_known_)
+        known = std::max(known, last_change_ + latency_clocks + clocks_from_ms(10));
     stream_->pull(mono_.data(), frames, known);
     played_clock_ = stream_->next_clock();
     played_change_ = stream_->last_change_clock();
