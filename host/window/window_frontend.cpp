@@ -105,9 +105,8 @@ std::uint16_t button_bit(std::uint8_t sdl_button)
 class SdlWindow final : public WindowFrontend {
 public:
     SdlWindow(Machine& machine, const WindowOptions& options)
-        : m_(machine), opt_(options), audio_(machine.speaker),
-          keys_(machine.keyboard), clicks_(machine.mouse), start_(std::chrono::steady_clock::now()),
-          filter_(options.filter)
+        : m_(machine), opt_(options), audio_(machine.speaker), keys_(machine.keyboard),
+          clicks_(machine.mouse), start_(std::chrono::steady_clock::now()), filter_(options.filter)
     {
     }
     ~SdlWindow() override { close(); }
