@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <limits>
+#include <system_error>
 
 namespace {
 // The RIFF sizes are 32 bits; the data chunk must fit with its 36 header bytes.
@@ -57,12 +58,20 @@ bool WavRecording::open(const std::string& path, std::string* error)
     if (!out_.create(path, error)) return false;
     const auto head = header(0);  // the sizes are filled in at the end
     if (!out_.write_all(head.data(), head.size(), error)) return false;
-    worker_ = std::thread([this] { work(); });
+    try {
+        worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        // No threads here (a WebAssembly build without them): each change renders at once.
+    }
     return true;
 }
 
 void WavRecording::add(const SpeakerEvent& e)
 {
+    if (!worker_.joinable()) {
+        render(&e, 1);
+        return;
+    }
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
         aside_.push_back(e);
@@ -81,7 +90,7 @@ void WavRecording::work()
         wake_.wait_for(lock, render_interval, [this] { return stopping_; });
         taken.swap(queued_);
         lock.unlock();
-        render(taken);
+        render(taken.data(), taken.size());
         taken.clear();
         lock.lock();
     }
@@ -90,22 +99,23 @@ void WavRecording::work()
 // The program's thread, once the run is over: the rendering thread is done with everything.
 void WavRecording::stop()
 {
-    if (!worker_.joinable()) return;
+    if (!worker_.joinable()) return;  // nothing queued: every change rendered at once
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
     worker_.join();
-    render(queued_);
-    render(aside_);
+    render(queued_.data(), queued_.size());
+    render(aside_.data(), aside_.size());
     queued_.clear();
     aside_.clear();
 }
 
-void WavRecording::render(const std::vector<SpeakerEvent>& events)
+void WavRecording::render(const SpeakerEvent* events, std::size_t n)
 {
-    for (const SpeakerEvent& e : events) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const SpeakerEvent& e = events[i];
         renderer_.add(e);
         // Every sample before the change is now decided; the oscillator is advanced only to
         // the changes themselves, so the samples are those of rendering the run in one go.

@@ -39,7 +39,7 @@ public:
 private:
     void work();
     void stop();
-    void render(const std::vector<SpeakerEvent>& events);
+    void render(const SpeakerEvent* events, std::size_t n);
     void flush();
 
     SpeakerRenderer renderer_{wav_sample_rate};
