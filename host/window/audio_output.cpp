@@ -79,9 +79,7 @@ void AudioOutput::speaker_changed(std::uint64_t clock, bool on)
 // The stream has played everything so far and sat between sounds long enough to pause.
 bool AudioOutput::stream_quiet() const
 {
-    const std::uint64_t played = played_clock_, change = played_change_;
-    return played_between_ && !speaker_on_ && last_change_ <= change &&
-           played >= change + pause_after_clocks;
+    return played_between_ && !speaker_on_ && played_clock_ >= last_change_ + pause_after_clocks;
 }
 
 // The worker: opens the device, pauses it between sounds, lets it go at the next tone.
@@ -228,7 +226,6 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
         known = std::max(known, last_change_ + latency_clocks + clocks_from_ms(10));
     stream_->pull(mono_.data(), frames, known);
     played_clock_ = stream_->next_clock();
-    played_change_ = stream_->last_change_clock();
     played_between_ = stream_->between_sounds();
     held_ = stream_->held_samples();
     skipped_ = stream_->skipped_samples();

@@ -84,9 +84,9 @@ private:
 
     std::atomic<std::uint64_t> known_{0};
     std::atomic<bool> everything_known_{false};  // the run is over: nothing more comes
-    // What the callback last played: the next sample's clock, the last change before it,
-    // and whether it sits between sounds.
-    std::atomic<std::uint64_t> played_clock_{0}, played_change_{0};
+    // What the callback last played: the next sample's clock, and whether it sits between
+    // sounds.
+    std::atomic<std::uint64_t> played_clock_{0};
     std::atomic<bool> played_between_{true};
     std::atomic<std::uint64_t> held_{0}, skipped_{0}, overrun_{0};
 
