@@ -190,6 +190,10 @@ std::int16_t SpeakerRenderer::next_sample()
         gate_base_ += gate_steps_.front().delta;
         gate_steps_.pop_front();
     }
+    // Silence, once the gate's fade is over: nothing to add up.
+    if (gate_base_ == 0 &&
+        (gate_steps_.empty() || gate_steps_.front().pos >= t + ramp_samples_ / 2))
+        return 0;
     double wave = wave_base_;
     for (const Step& s : wave_steps_) {
         if (s.pos >= t + step_half_width) break;
@@ -228,33 +232,137 @@ void SpeakerRenderer::render(std::int16_t* out, std::size_t n)
     for (std::size_t i = 0; i < n; ++i) out[i] = next_sample();
 }
 
+void SpeakerRenderer::skip_silence_to(std::uint64_t clock)
+{
+    const std::uint64_t k = samples_before(clock);
+    if (k <= next_sample_) return;
+    // Nothing is heard in a silence, so the oscillator's phase may jump: the skip costs the
+    // same however long it is.
+    const double pos = static_cast<double>(k);
+    next_sample_ = k;
+    if (gen_pos_ < pos) gen_pos_ = pos;
+    wave_steps_.clear();
+    wave_base_ = gen_level_;
+    while (!gate_steps_.empty() && gate_steps_.front().pos <= pos) {
+        gate_base_ += gate_steps_.front().delta;
+        gate_steps_.pop_front();
+    }
+}
+
+std::uint64_t SpeakerRenderer::fade_reach_clocks() const
+{
+    return clock_of_sample(static_cast<std::uint64_t>(look_ahead() + ramp_samples_ / 2) + 2);
+}
+
 SpeakerStream::SpeakerStream(const SpeakerTimeline& timeline, std::uint32_t sample_rate,
                              double latency_ms, std::uint64_t start_clock)
     : timeline_(timeline), renderer_(sample_rate),
-      latency_samples_(
-          static_cast<std::uint64_t>(std::max(0.0, latency_ms) * renderer_.sample_rate() / 1000.0))
+      latency_clocks_(static_cast<std::uint64_t>(std::max(0.0, latency_ms) * pit_input_hz / 1000)),
+      between_clocks_(static_cast<std::uint64_t>(silence_between_sounds_ms * pit_input_hz / 1000)),
+      fade_clocks_(renderer_.fade_reach_clocks())
 {
     renderer_.start_at(start_clock);
 }
 
-void SpeakerStream::pull(std::int16_t* out, std::size_t n, std::uint64_t machine_now_clock)
+std::uint64_t SpeakerStream::next_clock() const
+{
+    return renderer_.clock_of_sample(renderer_.samples_rendered());
+}
+
+void SpeakerStream::take_events()
 {
     scratch_events_.clear();
     next_event_ = timeline_.copy_since(next_event_, scratch_events_);
-    renderer_.add(scratch_events_);
-
-    const std::uint64_t now = renderer_.samples_before(machine_now_clock);
-    const std::uint64_t wanted_end = now > latency_samples_ ? now - latency_samples_ : 0;
-    const std::uint64_t end = renderer_.samples_rendered() + n;
-    if (end + 2 * latency_samples_ < wanted_end) {
-        std::uint64_t behind = wanted_end - end;
-        while (behind > 0) {
-            const std::size_t chunk =
-                static_cast<std::size_t>(std::min<std::uint64_t>(behind, 4096));
-            discard_.resize(chunk);
-            renderer_.render(discard_.data(), chunk);
-            behind -= chunk;
-        }
+    for (const SpeakerEvent& e : scratch_events_) {
+        renderer_.add(e);
+        ahead_.push_back(e);
     }
-    renderer_.render(out, n);
+}
+
+bool SpeakerStream::between_sounds() const
+{
+    const std::uint64_t p = next_clock();
+    return ahead_.empty() && !on_ &&
+           (!any_change_ || (p > last_change_ && p - last_change_ >= between_clocks_));
+}
+
+// A tone whose end is known, or that the machine has run a whole latency past.
+bool SpeakerStream::tone_may_start(std::size_t onset) const
+{
+    for (std::size_t i = onset + 1; i < ahead_.size(); ++i)
+        if (!ahead_[i].on) return true;
+    return known_ >= ahead_[onset].clock + latency_clocks_;
+}
+
+void SpeakerStream::resume_at(std::uint64_t clock)
+{
+    take_events();
+    if (!on_ && clock > next_clock() && (ahead_.empty() || ahead_.front().clock >= clock))
+        renderer_.skip_silence_to(clock);
+}
+
+void SpeakerStream::pull(std::int16_t* out, std::size_t n, std::uint64_t known_clock)
+{
+    take_events();
+    known_ = std::max(known_, known_clock);
+    // The renderer decides a sample from the changes a little beyond it.
+    const std::uint64_t renderable = known_ > fade_clocks_ ? known_ - fade_clocks_ : 0;
+    std::size_t done = 0;
+    while (done < n) {
+        const std::uint64_t p = next_clock();
+        while (!ahead_.empty() &&
+               renderer_.samples_before(ahead_.front().clock) <= renderer_.samples_rendered()) {
+            on_ = ahead_.front().on;
+            last_change_ = ahead_.front().clock;
+            any_change_ = true;
+            ahead_.pop_front();
+        }
+        std::uint64_t limit = renderable;
+        if (!on_) {
+            const bool faded = !any_change_ || p >= last_change_ + fade_clocks_;
+            const bool long_silence = !any_change_ || p - last_change_ >= between_clocks_;
+            // Behind by more than the latency: leave out silence, up to the next change.
+            if (faded && long_silence && renderable > p + latency_clocks_ + fade_clocks_) {
+                std::uint64_t to = renderable - latency_clocks_;
+                if (!ahead_.empty())
+                    to = std::min(to, ahead_.front().clock > fade_clocks_
+                                          ? ahead_.front().clock - fade_clocks_
+                                          : 0);
+                const std::uint64_t before = renderer_.samples_rendered();
+                if (renderer_.samples_before(to) > before) {
+                    renderer_.skip_silence_to(to);
+                    skipped_ += renderer_.samples_rendered() - before;
+                    continue;
+                }
+            }
+            // A tone not yet safe to start waits, in this silence, before its fade begins.
+            if (!ahead_.empty() && ahead_.front().on && !tone_may_start(0)) {
+                const std::uint64_t e = ahead_.front().clock;
+                limit = std::min(limit, e > fade_clocks_ ? e - fade_clocks_ : 0);
+            }
+        }
+        // One change at a time, so that each tone's start is looked at before it plays.
+        if (!ahead_.empty()) limit = std::min(limit, ahead_.front().clock);
+        const std::uint64_t end_sample = renderer_.samples_before(limit);
+        const std::uint64_t at = renderer_.samples_rendered();
+        const std::size_t can =
+            end_sample > at
+                ? static_cast<std::size_t>(std::min<std::uint64_t>(end_sample - at, n - done))
+                : 0;
+        if (can > 0) {
+            renderer_.render(out + done, can);
+            done += can;
+            continue;
+        }
+        if (!on_) {
+            // The machine is behind, or a tone waits to be safe: silence, the timeline waits.
+            std::fill(out + done, out + n, std::int16_t{0});
+            held_ += n - done;
+            return;
+        }
+        // In a tone (or its fade) past what the machine has decided: it plays on.
+        overrun_ += n - done;
+        renderer_.render(out + done, n - done);
+        return;
+    }
 }

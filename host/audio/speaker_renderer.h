@@ -8,8 +8,8 @@
 // without a pop. Sample k stands for machine time k x 1,193,182 / rate clocks exactly:
 // durations come from the clock, never from a buffer size.
 //
-// One renderer serves every sink: write_wav renders a whole timeline at the end of a run;
-// SpeakerStream feeds a sound device's callback as the timeline grows.
+// One renderer serves every sink: a WavRecording renders the timeline as it grows, and
+// SpeakerStream feeds a sound device's callback with it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +45,12 @@ public:
     std::uint64_t samples_rendered() const { return next_sample_; }
     // A fresh renderer only: its first sample is the one at this machine time.
     void start_at(std::uint64_t clock);
+    // In a silence whose fade is over and with no change before `clock` still to come: the
+    // next sample is the one at `clock` (later only), the samples between left out.
+    void skip_silence_to(std::uint64_t clock);
+    // The machine clocks a change's fade reaches on either side of it (a little over half
+    // the fade, and a sample).
+    std::uint64_t fade_reach_clocks() const;
     // The number of samples that lie before a machine time (sample k at k x clocks/rate).
     std::uint64_t samples_before(std::uint64_t clock) const;
     // The machine time (clocks, rounded down) of sample k.
@@ -90,27 +96,59 @@ private:
     std::uint64_t next_sample_ = 0;
 };
 
-// Feeds a sound device from a growing timeline: the callback pulls blocks, which lag the
-// machine clock by a fixed latency so that events are already known when their samples are
-// made. Owned by the sound thread; the timeline itself is safe to share.
+// Feeds a sound device from a growing timeline, in machine time: the device plays the
+// timeline one to one, a fixed latency behind what the machine has decided, so a tone lasts
+// on the device exactly what it lasts in machine time. When the machine falls behind (the
+// host put it off the processor) the stream waits in a silence, never inside a tone: the
+// sound after it comes out later. A tone starts only once its end is known or the machine
+// has run a whole latency past its start, so a stall shorter than the latency never reaches
+// it. Once behind, the stream makes the lost time up by leaving out part of a silence between
+// two sounds (one of at least silence_between_sounds_ms), never of a silence within a sound.
+// Owned by the sound thread; the timeline itself is safe to share.
 class SpeakerStream {
 public:
-    // start_clock: where the stream's first sample lies (a device opened in mid-run).
-    SpeakerStream(const SpeakerTimeline& timeline, std::uint32_t sample_rate,
-                  double latency_ms = 40.0, std::uint64_t start_clock = 0);
-    // Writes the next n samples, which should end about one latency before
-    // machine_now_clock. A stream that has fallen far behind (a device started late or
-    // stalled) drops the samples it is late for; one that runs ahead holds the speaker's
-    // last state until the events catch up.
-    void pull(std::int16_t* out, std::size_t n, std::uint64_t machine_now_clock);
+    // Silences at least this long lie between two sounds; shorter ones are part of one.
+    static constexpr double silence_between_sounds_ms = 5.0;
+
+    // start_clock: where the stream's first sample lies (usually a latency before the first
+    // change it is to play).
+    SpeakerStream(const SpeakerTimeline& timeline, std::uint32_t sample_rate, double latency_ms,
+                  std::uint64_t start_clock = 0);
+    // Writes the next n samples; the timeline is complete before known_clock.
+    void pull(std::int16_t* out, std::size_t n, std::uint64_t known_clock);
+    // Between two sounds: the next sample is at least at `clock` (a device resumed after a
+    // pause starts a latency before the change that woke it).
+    void resume_at(std::uint64_t clock);
+
+    // The machine clock of the next sample.
+    std::uint64_t next_clock() const;
+    // Whether the stream is in a silence between sounds with no change taken still to play.
+    bool between_sounds() const;
+    // The latest change taken from the timeline (0: none yet).
+    std::uint64_t last_change_clock() const { return last_change_; }
+    // Samples of silence put in while the machine was behind, and samples left out of
+    // silences between sounds to make that up; samples of a tone played on past what the
+    // machine had decided (a stall longer than the latency in a long tone; should stay 0).
+    std::uint64_t held_samples() const { return held_; }
+    std::uint64_t skipped_samples() const { return skipped_; }
+    std::uint64_t overrun_samples() const { return overrun_; }
 
     const SpeakerRenderer& renderer() const { return renderer_; }
 
 private:
+    void take_events();
+    bool tone_may_start(std::size_t onset) const;
+
     const SpeakerTimeline& timeline_;
     SpeakerRenderer renderer_;
+    std::uint64_t latency_clocks_, between_clocks_, fade_clocks_;
     std::size_t next_event_ = 0;
-    std::uint64_t latency_samples_;
     std::vector<SpeakerEvent> scratch_events_;
-    std::vector<std::int16_t> discard_;
+    // Changes taken and not yet behind the next sample; the state before the first of them.
+    std::deque<SpeakerEvent> ahead_;
+    bool on_ = false;
+    std::uint64_t last_change_ = 0;  // clock of the latest change behind the next sample
+    bool any_change_ = false;
+    std::uint64_t known_ = 0;
+    std::uint64_t held_ = 0, skipped_ = 0, overrun_ = 0;
 };

@@ -1,12 +1,16 @@
 // host/audio/wav_writer.cpp — RIFF/WAVE, 16-bit mono PCM, little-endian throughout.
 #include "host/audio/wav_writer.h"
 
+#include <chrono>
 #include <limits>
+#include <system_error>
 
 namespace {
 // The RIFF sizes are 32 bits; the data chunk must fit with its 36 header bytes.
 constexpr std::uint64_t max_data_bytes = std::numeric_limits<std::uint32_t>::max() - 36;
 constexpr std::size_t flush_samples = 1 << 15;
+// How often the rendering thread takes the changes queued for it.
+constexpr auto render_interval = std::chrono::milliseconds(50);
 
 void put16(std::vector<unsigned char>& b, std::uint32_t v)
 {
@@ -44,20 +48,86 @@ std::vector<unsigned char> header(std::uint32_t data_bytes)
 }
 }  // namespace
 
+WavRecording::~WavRecording()
+{
+    stop();
+}
+
 bool WavRecording::open(const std::string& path, std::string* error)
 {
     if (!out_.create(path, error)) return false;
     const auto head = header(0);  // the sizes are filled in at the end
-    return out_.write_all(head.data(), head.size(), error);
+    if (!out_.write_all(head.data(), head.size(), error)) return false;
+    try {
+        worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        // No threads here (a WebAssembly build without them): each change renders at once.
+    }
+    return true;
 }
 
 void WavRecording::add(const SpeakerEvent& e)
 {
-    renderer_.add(e);
-    // Every sample before the change is now decided; the oscillator is advanced only to
-    // the changes themselves, so the samples are those of rendering the run in one go.
-    renderer_.render_until(e.clock, samples_);
-    if (samples_.size() >= flush_samples) flush();
+    if (!worker_.joinable()) {
+        render(&e, 1);
+        return;
+    }
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        aside_.push_back(e);
+        return;
+    }
+    queued_.insert(queued_.end(), aside_.begin(), aside_.end());
+    aside_.clear();
+    queued_.push_back(e);
+}
+
+void WavRecording::work()
+{
+    std::vector<SpeakerEvent> taken;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, render_interval, [this] { return stopping_; });
+        taken.swap(queued_);
+        lock.unlock();
+        render(taken.data(), taken.size());
+        taken.clear();
+        lock.lock();
+    }
+}
+
+// The program's thread, once the run is over: the rendering thread is done with everything.
+void WavRecording::stop()
+{
+    if (!worker_.joinable()) return;  // nothing queued: every change rendered at once
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+    render(queued_.data(), queued_.size());
+    render(aside_.data(), aside_.size());
+    queued_.clear();
+    aside_.clear();
+}
+
+void WavRecording::render(const SpeakerEvent* events, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const SpeakerEvent& e = events[i];
+        renderer_.add(e);
+        // Every sample before the change is now decided; the oscillator is advanced only to
+        // the changes themselves, so the samples are those of rendering the run in one go.
+        renderer_.render_until(e.clock, samples_);
+        if (samples_.size() >= flush_samples) flush();
+    }
+}
+
+void WavRecording::abandon()
+{
+    stop();
+    out_.abandon();
 }
 
 void WavRecording::flush()
@@ -79,6 +149,7 @@ void WavRecording::flush()
 
 bool WavRecording::finish(std::uint64_t end_clock, std::string* error)
 {
+    stop();
     renderer_.finish(end_clock, samples_);
     flush();
     auto fail = [&](const std::string& why) {

@@ -3,9 +3,9 @@
 
 #include "host/web/page.h"
 
-WebClock::WebClock() : start_ms_(fg_now_ms()) {}
+PageWallClock::PageWallClock() : start_ms_(fg_now_ms()) {}
 
-std::uint64_t WebClock::now_clocks() const
+std::uint64_t PageWallClock::now_clocks()
 {
     // Microseconds first, so that the clock never runs backwards through rounding.
     const auto us = static_cast<std::uint64_t>((fg_now_ms() - start_ms_) * 1000.0);

@@ -1,17 +1,15 @@
-// host/web/web_clock.h — the machine clock on a web page: real time from the page's clock,
-// and a delay's sleep handed to the front-end, which gives the thread back to the browser.
+// host/web/web_clock.h — real time on a web page: the page's monotonic clock under the
+// machine's real-time clock (the same rule as the window's), and a delay's sleep handed to
+// the front-end, which gives the thread back to the browser.
 #pragma once
 #include <functional>
 
 #include "platform/machine/clock.h"
 
-class WebClock final : public MachineClock {
+class PageWallClock final : public WallClock {
 public:
-    WebClock();
-    std::uint64_t now_clocks() const override;
-    void charge(std::uint32_t) override {}
-    void advance_to(std::uint64_t) override {}
-    bool is_virtual() const override { return false; }
+    PageWallClock();
+    std::uint64_t now_clocks() override;
     void sleep(std::uint64_t clocks) override
     {
         if (clocks && sleeper_) sleeper_(clocks);

@@ -134,10 +134,12 @@ void WebFrontend::on_call(CallKind kind)
                                  ? long_sleep_slice_ms
                                  : sleep_slice_ms;
         wait(slice);
+        m_.clock().note_host_sleep();
         now = now_ms();
         pump(now);
     } else if (now - last_yield_ >= busy_yield_ms) {
         wait(0);
+        m_.clock().note_host_sleep();
         pump(now_ms());
     }
 }

@@ -47,9 +47,9 @@ int main()
     config.data_dir = data_directory;
     config.virtual_time = false;
     config.start_ticks = start_ticks();
-    auto web_clock = std::make_unique<WebClock>();
-    WebClock& clock = *web_clock;
-    Machine machine(config, std::move(web_clock));
+    auto page_clock = std::make_unique<PageWallClock>();
+    PageWallClock& clock = *page_clock;
+    Machine machine(config, std::make_unique<RealClock>(std::move(page_clock)));
     // The page's sound takes the speaker's changes; none is kept once it has read them.
     machine.speaker.set_history(SpeakerHistory::until_read);
 

@@ -1,27 +1,17 @@
-// host/window/audio_output.cpp — the SDL sound device fed from the speaker stream, open only
-// while there is sound.
+// host/window/audio_output.cpp — the SDL sound device fed from the speaker stream, open for
+// the whole run and paused in silence.
 #include "host/window/audio_output.h"
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 
 #include "host/audio/speaker_renderer.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/speaker.h"
-
-AudioOutput::AudioOutput(const SpeakerTimeline& timeline, const MachineClock& clock)
-    : timeline_(timeline), clock_(clock)
-{
-}
-
-AudioOutput::~AudioOutput()
-{
-    close();
-}
 
 namespace {
 // Sound libraries complain on the terminal when they find no device; a missing device is
@@ -48,7 +38,23 @@ public:
 private:
     int saved_ = -1;
 };
+
+constexpr std::uint64_t latency_clocks = clocks_from_ms(40);
+static_assert(AudioOutput::stream_latency_ms == 40.0, "latency_clocks follows it");
+constexpr std::uint64_t pause_after_clocks = clocks_from_ms(300);
+static_assert(AudioOutput::pause_after_silent_ms == 300.0, "pause_after_clocks follows it");
+// How often the worker looks whether the device may pause.
+constexpr auto pause_check = std::chrono::milliseconds(100);
+// The longest the end of a run waits for its last sound to come out.
+constexpr auto longest_play_out = std::chrono::seconds(2);
 }  // namespace
+
+AudioOutput::AudioOutput(const SpeakerTimeline& timeline) : timeline_(timeline) {}
+
+AudioOutput::~AudioOutput()
+{
+    close();
+}
 
 bool AudioOutput::open(std::string*)
 {
@@ -60,52 +66,66 @@ void AudioOutput::speaker_changed(std::uint64_t clock, bool on)
 {
     last_change_ = clock;
     speaker_on_ = on;
-    // Muted, no device is opened (nor the sound library loaded) until a change after F9.
-    if (device_open_ || muted_) return;
+    ++changes_;
+    if (!on || !paused_) return;
     std::lock_guard lock(mutex_);
-    if (no_device_ || wanted_ || !worker_.joinable()) return;
+    if (wanted_) return;
     wanted_ = true;
     first_change_ = clock;
+    wanted_at_ = std::chrono::steady_clock::now();
     wake_.notify_one();
 }
 
-// The worker: opens the device when a change asks for it, closes it after a silence.
+// The stream has played everything so far and sat between sounds long enough to pause.
+bool AudioOutput::stream_quiet() const
+{
+    return played_between_ && !speaker_on_ && played_clock_ >= last_change_ + pause_after_clocks;
+}
+
+// The worker: opens the device, pauses it between sounds, lets it go at the next tone.
 void AudioOutput::work()
 {
+    if (!open_device()) return;  // no device: the run stays silent
     std::unique_lock lock(mutex_);
     while (!stop_) {
-        if (!device_open_) {
+        if (!paused_) {
+            wake_.wait_for(lock, pause_check, [this] { return stop_; });
+            if (stop_ || !stream_quiet()) continue;
+            const std::uint64_t seen = changes_;
+            SDL_LockAudioDevice(device_);  // the device's thread stops at its next block
+            paused_ = true;
+            // A tone that came while the device was being paused wakes it at once.
+            if (changes_ != seen && speaker_on_ && !wanted_) {
+                wanted_ = true;
+                first_change_ = last_change_;
+                wanted_at_ = std::chrono::steady_clock::now();
+            }
+        } else {
             wake_.wait(lock, [this] { return stop_ || wanted_; });
             if (stop_) break;
-            const std::uint64_t first = first_change_;
-            lock.unlock();
-            const bool ok = open_device(first);
-            lock.lock();
+            // The callback is held: the stream is the worker's until the device goes on.
+            stream_->resume_at(first_change_ > latency_clocks ? first_change_ - latency_clocks : 0);
             wanted_ = false;
-            if (!ok) no_device_ = true;  // no device: the run stays silent
-            if (!ok) break;
-        } else {
-            wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; });
-            if (stop_) break;
-            const std::uint64_t now = clock_.now_clocks(), last = last_change_;
-            if (!speaker_on_ && now > last && ms_from_clocks(now - last) >= close_after_silent_ms) {
-                lock.unlock();
-                close_device();
-                lock.lock();
-                wanted_ = false;
-            }
+            paused_ = false;
+            SDL_UnlockAudioDevice(device_);
+            resume_delay_ms_ = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - wanted_at_)
+                                   .count();
+            ++resumes_;
         }
+    }
+    if (paused_) {
+        paused_ = false;
+        SDL_UnlockAudioDevice(device_);
     }
 }
 
-bool AudioOutput::open_device(std::uint64_t first_change)
+bool AudioOutput::open_device()
 {
     const auto started = std::chrono::steady_clock::now();
     const QuietStderr quiet;
-    if (!audio_ready_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        audio_ready_ = true;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audio_ready_ = true;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(SpeakerRenderer::default_rate);
     want.format = AUDIO_S16SYS;
@@ -133,14 +153,12 @@ bool AudioOutput::open_device(std::uint64_t first_change)
     channels_ = have.channels;
     block_samples_ = have.samples;
     mono_.resize(static_cast<std::size_t>(have.samples) * 4);
-    // The stream starts just before the change that asked for the device and runs behind
-    // by the time the opening took, so that the first tone is heard whole, a little late.
-    const std::uint64_t now = clock_.now_clocks();
-    const std::uint64_t margin = clocks_from_ms(1);
-    const std::uint64_t start = first_change > margin ? first_change - margin : 0;
-    delay_clocks_ = now > first_change ? now - first_change : 0;
+    // The stream starts a latency behind the machine; it plays silence until the machine's
+    // first tone, and pauses once it has played a while of it.
+    const std::uint64_t known = known_;
     stream_ = std::make_unique<SpeakerStream>(timeline_, static_cast<std::uint32_t>(rate_),
-                                              stream_latency_ms, start);
+                                              stream_latency_ms,
+                                              known > latency_clocks ? known - latency_clocks : 0);
     opening_delay_ms_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
@@ -162,15 +180,25 @@ void AudioOutput::close_device()
 double AudioOutput::latency_ms() const
 {
     if (!rate_) return 0;
-    return stream_latency_ms + 2000.0 * block_samples_ / rate_ + ms_from_clocks(delay_clocks_);
+    return stream_latency_ms + 2000.0 * block_samples_ / rate_;
 }
 
 void AudioOutput::close()
 {
     if (!worker_.joinable()) return;
-    // The last tone of the run is still in the stream's lag and the device's blocks.
-    if (device_open_)
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(latency_ms() + 5));
+    // The run is over: the stream may play everything, and the last sound comes out before
+    // the device closes.
+    everything_known_ = true;
+    if (device_open_) {
+        const auto give_up = std::chrono::steady_clock::now() + longest_play_out;
+        const auto fade = clocks_from_ms(1);
+        while (std::chrono::steady_clock::now() < give_up && (!paused_ || wanted_) &&
+               !(played_between_ && played_clock_ >= last_change_ + fade))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!paused_)
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(2000.0 * block_samples_ / rate_ + 20));
+    }
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -192,8 +220,16 @@ void AudioOutput::fill(std::uint8_t* out, int bytes)
     const int sample_bytes = SDL_AUDIO_BITSIZE(format_) / 8;
     const std::size_t frames = static_cast<std::size_t>(bytes / (sample_bytes * channels_));
     if (mono_.size() < frames) mono_.resize(frames);  // only if the device changed its block
-    const std::uint64_t now = clock_.now_clocks();
-    stream_->pull(mono_.data(), frames, now > delay_clocks_ ? now - delay_clocks_ : 0);
+    // At the end of the run the machine has stopped: all it played may be heard.
+    std::uint64_t known = known_.load(std::memory_order_acquire);
+    if (everything_known_)
+        known = std::max(known, last_change_ + latency_clocks + clocks_from_ms(10));
+    stream_->pull(mono_.data(), frames, known);
+    played_clock_ = stream_->next_clock();
+    played_between_ = stream_->between_sounds();
+    held_ = stream_->held_samples();
+    skipped_ = stream_->skipped_samples();
+    overrun_ = stream_->overrun_samples();
     if (muted_)
         for (std::size_t i = 0; i < frames; ++i) mono_[i] = 0;
 

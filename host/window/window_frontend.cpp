@@ -112,9 +112,8 @@ std::uint16_t button_bit(std::uint8_t sdl_button)
 class SdlWindow final : public WindowFrontend {
 public:
     SdlWindow(Machine& machine, const WindowOptions& options)
-        : m_(machine), opt_(options), audio_(machine.speaker, machine.clock()),
-          keys_(machine.keyboard), clicks_(machine.mouse), start_(std::chrono::steady_clock::now()),
-          filter_(options.filter)
+        : m_(machine), opt_(options), audio_(machine.speaker), keys_(machine.keyboard),
+          clicks_(machine.mouse), start_(std::chrono::steady_clock::now()), filter_(options.filter)
     {
     }
     ~SdlWindow() override { close(); }
@@ -279,7 +278,9 @@ bool SdlWindow::open(std::string* error)
 
     SDL_StartTextInput();
     std::string why;
-    if (audio_.open(&why)) audio_.set_muted(opt_.mute);
+    // Muted from the start, no sound device is opened (nor the sound library loaded) until F9.
+    audio_.set_muted(opt_.mute);
+    if (!opt_.mute) audio_.open(&why);
     update_title();
     present();
     return true;
@@ -302,11 +303,12 @@ void SdlWindow::close()
 void SdlWindow::on_call(CallKind kind)
 {
     if (opt_.inner) opt_.inner->on_call(kind);
-    m_.speaker.flush();
     if (const std::uint64_t changes = m_.timer.speaker_changes(); changes != audio_changes_) {
-        audio_changes_ = changes;  // the sound device opens at a change, closes in silence
+        audio_changes_ = changes;  // a tone wakes a paused sound device
         audio_.speaker_changed(m_.now(), m_.timer.speaker_on());
     }
+    // Every change so far is in the timeline (none waits aside): the sound may play to here.
+    if (m_.speaker.flush()) audio_.machine_at(m_.now());
     if (!window_) return;
     if (kind != CallKind::input_poll) {
         if (++other_calls_ % other_calls_per_clock_read != 0) return;
@@ -331,7 +333,7 @@ void SdlWindow::on_call(CallKind kind)
         if (wait <= 0) return;
         SDL_Event e;
         const bool woken = SDL_WaitEventTimeout(&e, wait) != 0;
-        m_.clock().note_host_sleep();
+        m_.clock().note_host_sleep();  // a wait chosen here: machine time catches up at once
         now = host_ms();
         if (woken) {
             handle(e, now);
@@ -525,6 +527,7 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
         return;
     case usb_key::f9:
         audio_.set_muted(!audio_.muted());
+        if (!audio_.muted()) audio_.open(nullptr);  // the device, if the run began muted
         update_title();
         return;
     default:

@@ -1,7 +1,8 @@
 // platform/machine/clock.h — the one machine clock, counted in timer input clocks.
 #pragma once
-#include <chrono>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/timer.h"  // pit_input_hz
 
@@ -38,29 +39,6 @@ private:
     std::uint64_t now_ = 0;
 };
 
-// Windowed: machine time is real time since construction.
-class RealClock final : public MachineClock {
-public:
-    RealClock() : start_(std::chrono::steady_clock::now()) {}
-    std::uint64_t now_clocks() const override
-    {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - start_)
-                            .count();
-        const auto n = static_cast<std::uint64_t>(ns);
-        return n / 1'000'000'000u * pit_input_hz +
-               n % 1'000'000'000u * pit_input_hz / 1'000'000'000u;
-    }
-    void charge(std::uint32_t) override {}
-    void advance_to(std::uint64_t) override {}
-    bool is_virtual() const override { return false; }
-    void sleep(std::uint64_t clocks) override;
-    std::chrono::steady_clock::time_point start() const { return start_; }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
 // Rounded to the nearest clock.
 constexpr std::uint64_t clocks_from_ms(std::uint64_t ms)
 {
@@ -70,3 +48,65 @@ constexpr double ms_from_clocks(std::uint64_t clocks)
 {
     return clocks * 1000.0 / pit_input_hz;
 }
+
+// Channel 0's count runs through its whole range once in this many clocks.
+constexpr std::uint64_t count_period_clocks = 32'768;
+
+// Where real time comes from: the host's monotonic clock, a web page's, or a test's.
+class WallClock {
+public:
+    virtual ~WallClock() = default;
+    virtual std::uint64_t now_clocks() = 0;        // since some fixed start; never falls
+    virtual void sleep(std::uint64_t clocks) = 0;  // the thread sleeps about this long, or more
+};
+
+// The host's steady clock; a sleep as short as the host allows.
+class SteadyWallClock final : public WallClock {
+public:
+    std::uint64_t now_clocks() override;
+    void sleep(std::uint64_t clocks) override;
+};
+
+// Real time (the window, the web page): machine time follows the wall clock, but no platform
+// call sees it jump. Each call moves it forward by at most catch_up_factor times what the
+// call costs in virtual time (at least one clock), so that when the host has put the thread
+// off the processor, machine time lags and then catches up through the calls that follow,
+// each as fast as virtual time would move or a little faster: a counted delay neither ends
+// early nor misses a count wrap, and every tone and silence lasts what it lasts headless. A
+// step that would pass a wrap of channel 0's count stops one clock before it, and the next
+// moves one clock, onto it: a delay's first two reads then see the wrap as the PC's did.
+// Only a sleep the clock chose (a delay's pacing) or the front-end chose (an idle wait, then
+// note_host_sleep) moves it further. A port access moves it on by exactly its cost, as in
+// virtual time, however fast or slow the host did it, up to max_lead_clocks ahead of the
+// wall: the speaker's programming between two delays then takes what it takes headless, the
+// next delay's reads wait for the wall to come level, and other calls make up any lag.
+class RealClock final : public MachineClock {
+public:
+    static constexpr std::uint32_t catch_up_factor = 2;
+    static constexpr std::uint64_t max_lead_clocks = clocks_from_ms(1) / 2;
+
+    RealClock();  // on the host's steady clock
+    explicit RealClock(std::unique_ptr<WallClock> wall);
+
+    // Machine thread; a sound thread may read it too.
+    std::uint64_t now_clocks() const override { return now_.load(std::memory_order_relaxed); }
+    void charge(std::uint32_t clocks) override;
+    // A port access: its cost (see above).
+    void charge_owed(std::uint32_t clocks);
+    void advance_to(std::uint64_t) override {}
+    bool is_virtual() const override { return false; }
+    // Sleeps until machine time has moved `clocks` on (at once if it lags that much); a sleep
+    // that ends late moves it no further, the rest is lag.
+    void sleep(std::uint64_t clocks) override;
+    void note_host_sleep() override;
+    // How far machine time is behind the wall clock now.
+    std::uint64_t lag_clocks();
+
+private:
+    std::uint64_t wall_now() { return wall_->now_clocks() - wall_start_; }
+    void step(std::uint64_t now, std::uint64_t clocks);
+
+    std::unique_ptr<WallClock> wall_;
+    std::uint64_t wall_start_;
+    std::atomic<std::uint64_t> now_{0};
+};

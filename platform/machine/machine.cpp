@@ -30,6 +30,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> cloc
 {
     if (installed) throw std::logic_error("a machine is already running");
     virtual_clock_ = dynamic_cast<VirtualClock*>(clock_.get());
+    real_clock_ = dynamic_cast<RealClock*>(clock_.get());
     vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
     installed = this;
     platform_detail::memory = memory.data();

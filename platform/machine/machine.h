@@ -52,6 +52,8 @@ public:
     {
         if (virtual_clock_)
             virtual_clock_->charge(clocks);
+        else if (real_clock_ && kind == CallKind::port)
+            real_clock_->charge_owed(clocks);  // the speaker's programming between two delays
         else
             clock_->charge(clocks);
         if (kind == CallKind::input_poll) ++input_polls_;
@@ -118,6 +120,7 @@ private:
     MachineConfig config_;
     std::unique_ptr<MachineClock> clock_;
     VirtualClock* virtual_clock_ = nullptr;  // clock_ itself when time is virtual
+    RealClock* real_clock_ = nullptr;        // clock_ itself when it is the real-time clock
     PortDevice* digitiser_ = nullptr;
     Frontend* frontend_ = nullptr;
     std::uint64_t input_polls_ = 0;

@@ -23,7 +23,6 @@ constexpr std::uint64_t pace_count_slice_clocks = clocks_from_ms(1) / 4;
 // A count-poll sleep ends at least this long before the count wraps, so that a delay's
 // reads see every wrap (a wrap slept over would cost the delay a whole count cycle).
 constexpr std::uint64_t pace_count_wrap_margin_clocks = clocks_from_ms(1) / 2;
-constexpr std::uint64_t count_period_clocks = 32'768;
 
 // A run of reads, each within pace_tight_gap_clocks of the one before, with no input poll
 // between.

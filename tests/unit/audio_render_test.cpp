@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "host/audio/speaker_renderer.h"
@@ -262,58 +264,161 @@ TEST(SpeakerRenderer, NoisyBurstStaysWithinRange)
     for (std::size_t i = a; i < b; ++i) ASSERT_EQ(s[i], 0) << i;
 }
 
-TEST(SpeakerStream, DeviceLateToStartDropsWhatItMissed)
+namespace {
+
+// The stretches of sound in a device's output: runs of samples that are not silence (the
+// fade's ends included), gaps of a few samples (a zero crossing) joined.
+struct Stretch {
+    std::size_t start, length;
+};
+std::vector<Stretch> stretches(const std::vector<std::int16_t>& s)
 {
-    SpeakerTimeline timeline;
-    timeline.record({1'193'182, true, 596});  // a tone at 1 s
-    timeline.record({1'193'182 + 11'930, false, 596});
-    SpeakerStream stream(timeline, 48'000, 40.0);
-    std::vector<std::int16_t> block(480);
-    // First pull at 0.99 s of machine time: the stream starts about 40 ms behind it.
-    stream.pull(block.data(), block.size(), 1'181'250);
-    const std::uint64_t start = stream.renderer().samples_rendered();
-    EXPECT_NEAR(static_cast<double>(start), 0.95 * 48'000, 480 * 3);
-    // Keep pulling in step with the clock: the tone comes out within those blocks.
-    std::vector<std::int16_t> heard;
-    std::uint64_t clock = 1'181'250;
-    for (int i = 0; i < 20; ++i) {
-        clock += 11'932;  // 10 ms per block
-        stream.pull(block.data(), block.size(), clock);
-        heard.insert(heard.end(), block.begin(), block.end());
+    std::vector<Stretch> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        for (std::size_t j = i; j < s.size() && j - last <= 3; ++j)
+            if (s[j] != 0) last = j;
+        out.push_back({i, last - i + 1});
+        i = last + 1;
     }
-    const auto [first, last] = tone_extent(heard);
-    ASSERT_LT(first, heard.size());
-    EXPECT_NEAR(static_cast<double>(last - first + 1), 480, 3);
+    return out;
 }
 
-TEST(SpeakerStream, ADeviceOpenedForASoundPlaysItWholeFromWhereItStarts)
+// A click, then 40 ms on a sweep of ten 1 ms tones 0.5 ms apart, then, gap_ms on, a click.
+std::vector<SpeakerEvent> click_sweep_click(std::uint64_t at, std::uint64_t gap_ms = 30)
 {
-    // Ten minutes into a run the device opens for a tone that began 30 ms before (the time
-    // the opening took): the stream starts 1 ms before the tone and runs that far behind the
-    // clock, so the whole 10 ms tone comes out, and nothing of the ten silent minutes is
-    // rendered first.
+    std::vector<SpeakerEvent> ev = tone(at, at + 11'930, 596);
+    std::uint64_t t = at + 11'930 + clocks_from_ms(40);
+    for (int i = 0; i < 10; ++i) {
+        t += 596;
+        for (const SpeakerEvent& e : tone(t, t + 1'193, 600 + 100 * static_cast<std::uint32_t>(i)))
+            ev.push_back(e);
+        t += 1'193;
+    }
+    t += clocks_from_ms(gap_ms);
+    for (const SpeakerEvent& e : tone(t, t + 11'930, 596)) ev.push_back(e);
+    return ev;
+}
+
+// A device pulling 256-sample blocks in step with the wall clock while the machine, which
+// records the events as it reaches them, stalls once for stall_ms from stall_at.
+std::vector<std::int16_t> played(const std::vector<SpeakerEvent>& events, std::uint64_t stall_at,
+                                 double stall_ms, SpeakerStream** keep = nullptr)
+{
+    SpeakerTimeline timeline;
+    const std::uint64_t start = events.front().clock - clocks_from_ms(40);
+    static std::unique_ptr<SpeakerStream> stream;
+    stream = std::make_unique<SpeakerStream>(timeline, 48'000, 40.0, start);
+    if (keep) *keep = stream.get();
+    std::vector<std::int16_t> block(256), out;
+    std::size_t next = 0;
+    const std::uint64_t stall = clocks_from_ms(static_cast<std::uint64_t>(stall_ms));
+    for (std::uint64_t wall = events.front().clock; out.size() < 48'000; wall += 6'364) {
+        // The machine stands still through the stall, then catches up at once.
+        const std::uint64_t machine = wall >= stall_at && wall < stall_at + stall ? stall_at : wall;
+        while (next < events.size() && events[next].clock < machine)
+            timeline.record(events[next++]);
+        stream->pull(block.data(), block.size(), machine);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SpeakerStream, AStallMakesASoundLaterNeverLongerShorterOrCut)
+{
+    // Stalls of the machine before, inside and between the sounds, up to the stream's
+    // latency: every tone and every silence within a sound keeps its length to the sample
+    // (what rendering the timeline in one go gives), nothing plays past what the machine has
+    // decided, and a stall shows only as a later sound. A stall twice the latency may only
+    // lengthen a silence between two tones.
+    const std::uint64_t at = 10 * 1'193'182;
+    const auto events = click_sweep_click(at);
+    std::vector<std::int16_t> whole;
+    {
+        SpeakerRenderer r;
+        r.start_at(at - clocks_from_ms(40));
+        r.add(events);
+        r.finish(events.back().clock + clocks_from_ms(10), whole);
+    }
+    const auto want = stretches(whole);
+    ASSERT_EQ(want.size(), 12u);
+    const std::uint64_t sweep = at + 11'930 + clocks_from_ms(40);
+    for (const double stall_ms : {5.0, 20.0, 35.0, 80.0})
+        for (const std::uint64_t stall_at : {at - clocks_from_ms(10), at + 2'000, at + 11'000,
+                                             sweep + 1'000, sweep + 5'000, sweep + 12'000}) {
+            SpeakerStream* stream = nullptr;
+            const auto got = stretches(played(events, stall_at, stall_ms, &stream));
+            const std::string what =
+                std::to_string(stall_ms) + " ms stall at " + std::to_string(stall_at);
+            ASSERT_EQ(got.size(), want.size()) << what;
+            EXPECT_EQ(stream->overrun_samples(), 0u) << what;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                EXPECT_NEAR(static_cast<double>(got[i].length), static_cast<double>(want[i].length),
+                            1)
+                    << what << ", stretch " << i;
+                if (i > 0 && stall_ms < 40) {
+                    // Silences keep their lengths too, but the long ones between sounds.
+                    const std::size_t want_gap = want[i].start - want[i - 1].start,
+                                      got_gap = got[i].start - got[i - 1].start;
+                    if (want_gap < 48 * 5) {
+                        EXPECT_NEAR(static_cast<double>(got_gap), static_cast<double>(want_gap), 1)
+                            << what << ", before stretch " << i;
+                    }
+                }
+            }
+        }
+}
+
+TEST(SpeakerStream, AfterFallingBehindItComesBackToItsLatencyInASilenceBetweenSounds)
+{
+    // A 200 ms stall before the first click: the click and what follows come out later, and
+    // by the last click, half a second on, the stream has left out silence to play a latency
+    // behind again.
+    SpeakerStream* stream = nullptr;
+    const std::uint64_t at = 10 * 1'193'182;
+    const auto events = click_sweep_click(at, 500);
+    const auto got = stretches(played(events, at - clocks_from_ms(5), 200, &stream));
+    ASSERT_EQ(got.size(), 12u);
+    EXPECT_GT(stream->held_samples(), 0u);
+    EXPECT_GT(stream->skipped_samples(), 0u);
+    const auto quiet = stretches(played(events, 0, 0));
+    ASSERT_EQ(quiet.size(), 12u);
+    EXPECT_GT(got[0].start, quiet[0].start + 48 * 150) << "the first click came out later";
+    EXPECT_NEAR(static_cast<double>(got[11].start), static_cast<double>(quiet[11].start), 48 * 30)
+        << "the last one a latency behind again";
+}
+
+TEST(SpeakerStream, ADevicePausedBetweenSoundsResumesALatencyBeforeTheToneAndPlaysItWhole)
+{
+    // Ten minutes into a run a paused device is let go for a tone: it starts 40 ms before
+    // the tone, renders nothing of the silent minutes before, and the whole 10 ms come out.
     const std::uint64_t tone_at = 600ull * 1'193'182;
     SpeakerTimeline timeline;
+    SpeakerStream stream(timeline, 48'000, 40.0, 0);
+    std::vector<std::int16_t> block(256), heard;
+    stream.pull(block.data(), block.size(), clocks_from_ms(50));  // before the pause
     timeline.record({tone_at, true, 596});
     timeline.record({tone_at + 11'930, false, 596});
-    const std::uint64_t opened_at = tone_at + clocks_from_ms(30);
-    const std::uint64_t delay = opened_at - tone_at;
-    SpeakerStream stream(timeline, 48'000, 10.0, tone_at - clocks_from_ms(1));
-    std::vector<std::int16_t> block(256), heard;
-    std::uint64_t clock = opened_at;
+    stream.resume_at(tone_at - clocks_from_ms(40));
+    EXPECT_EQ(stream.next_clock(),
+              stream.renderer().clock_of_sample(
+                  stream.renderer().samples_before(tone_at - clocks_from_ms(40))));
+    std::uint64_t machine = tone_at;
     for (int i = 0; i < 20; ++i) {
-        stream.pull(block.data(), block.size(), clock - delay);
-        if (i == 0) {
-            EXPECT_EQ(stream.renderer().samples_rendered(),
-                      stream.renderer().samples_before(tone_at - clocks_from_ms(1)) + 256)
-                << "the first block starts where the stream was started";
-        }
+        stream.pull(block.data(), block.size(), machine);
         heard.insert(heard.end(), block.begin(), block.end());
-        clock += 256 * 1'193'182ull / 48'000;
+        machine += 256 * 1'193'182ull / 48'000;
     }
     const auto [first, last] = tone_extent(heard);
     ASSERT_LT(first, heard.size()) << "the tone was heard";
-    EXPECT_NEAR(static_cast<double>(first), 48, 3) << "1 ms after the stream's start";
+    EXPECT_NEAR(static_cast<double>(first), 40 * 48, 3) << "a latency after the resume";
     EXPECT_NEAR(static_cast<double>(last - first + 1), 480, 3) << "the whole 10 ms";
 }
 

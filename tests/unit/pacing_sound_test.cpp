@@ -1,12 +1,14 @@
-// Sounds and delays on a real-time machine, whose timer polls may sleep: every tone and
-// silence of the sound effects lasts what it lasts in virtual time, and a long silent delay
-// sleeps without losing a count cycle. The clock here is real-time to the pacing (it is not
-// virtual) but steps deterministically: each call costs what it costs in virtual time and
-// each sleep ends late by a fixed overshoot, as a host's sleeps do.
+// Sounds and delays on the real-time clock, over a wall clock of the test's own: every tone
+// and silence of the sound effects lasts in machine time what it lasts in virtual time, a long
+// silent delay sleeps without losing a count cycle, and a stall of the host (the thread put
+// off the processor for 5, 20 or 40 ms, anywhere in a tone, a silence or a delay) makes the
+// sound later, never longer, shorter or cut. The test's host runs each call eight times as
+// fast as virtual time charges it, and each sleep ends late by a fixed overshoot.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,43 +24,67 @@ namespace {
 constexpr std::uint64_t tolerance_clocks = 119;
 // What every host sleep adds to what it was asked for (about 60 us).
 constexpr std::uint64_t overshoot_clocks = 72;
+// The wall clock counts sixteenths of a clock; each look at it is a call's worth of host time.
+constexpr std::uint64_t sub = 16;
+constexpr std::uint64_t host_call_sixteenths = 2;
 
-class SteppedRealClock final : public MachineClock {
+// A host whose calls take host_call_sixteenths / 16 clocks each, whose sleeps overshoot, and
+// which stalls once, for stall_clocks, at its stall_at-th look at the clock or in its
+// stall_sleep-th sleep (0: never).
+class TestWall final : public WallClock {
 public:
-    explicit SteppedRealClock(std::uint64_t start, std::uint64_t* slept)
-        : now_(start), slept_(slept)
+    std::uint64_t now_clocks() override
     {
+        const std::uint64_t t = t_ / sub;
+        t_ += host_call_sixteenths;
+        if (++looks == stall_at) t_ += stall_clocks * sub;
+        return t;
     }
-    std::uint64_t now_clocks() const override { return now_; }
-    void charge(std::uint32_t clocks) override { now_ += clocks; }
-    void advance_to(std::uint64_t) override {}
-    bool is_virtual() const override { return false; }
     void sleep(std::uint64_t clocks) override
     {
-        if (!clocks) return;
-        now_ += clocks + overshoot_clocks;
-        *slept_ += clocks;
+        t_ += (clocks + overshoot_clocks) * sub;
+        if (++sleeps == stall_sleep) t_ += stall_clocks * sub;
+        slept += clocks;
     }
+    void jump_to(std::uint64_t clocks) { t_ = clocks * sub; }
+
+    std::uint64_t looks = 0, stall_at = 0, stall_sleep = 0, stall_clocks = 0;
+    std::uint64_t sleeps = 0, slept = 0;
 
 private:
-    std::uint64_t now_;
-    std::uint64_t* slept_;
+    std::uint64_t t_ = 0;
 };
 
 struct Played {
     std::vector<std::uint64_t> marks;  // the start, every speaker change, the end
+    std::vector<bool> silent;          // each piece between two marks: the speaker off
     std::uint64_t slept = 0;           // clocks the polls asked to sleep
+    std::uint64_t looks = 0;           // looks at the wall clock the sound took
 };
 
-// Plays `sound` on a fresh machine from clock `start`, in virtual or in paced real time.
-template <typename Sound> Played play(bool real_time, std::uint64_t start, Sound sound)
+struct Stall {
+    std::uint64_t at_look = 0, clocks = 0, in_sleep = 0;
+};
+
+// Plays `sound` on a fresh machine from clock `start`, in virtual time or on the real-time
+// clock over the test's wall clock, with the host stalling once if asked.
+template <typename Sound>
+Played play(bool real_time, std::uint64_t start, Sound sound, Stall stall = {})
 {
     Played run;
     std::unique_ptr<Machine> m;
     MachineConfig config;
+    TestWall* wall = nullptr;
     if (real_time) {
-        m = std::make_unique<Machine>(config,
-                                      std::make_unique<SteppedRealClock>(start, &run.slept));
+        auto w = std::make_unique<TestWall>();
+        wall = w.get();
+        m = std::make_unique<Machine>(config, std::make_unique<RealClock>(std::move(w)));
+        wall->jump_to(start);
+        m->clock().note_host_sleep();  // machine time catches up with the wall at once
+        wall->looks = 0;
+        wall->stall_at = stall.at_look;
+        wall->stall_sleep = stall.in_sleep;
+        wall->stall_clocks = stall.clocks;
     } else {
         m = std::make_unique<Machine>(config);
         m->clock().advance_to(start);
@@ -66,9 +92,48 @@ template <typename Sound> Played play(bool real_time, std::uint64_t start, Sound
     reset_program_state();
     run.marks.push_back(m->now());
     sound();
-    for (const SpeakerEvent& e : m->speaker.all()) run.marks.push_back(e.clock);
+    run.silent.push_back(true);
+    for (const SpeakerEvent& e : m->speaker.all()) {
+        run.marks.push_back(e.clock);
+        run.silent.push_back(!e.on);
+    }
     run.marks.push_back(m->now());
+    if (wall) {
+        run.slept = wall->slept;
+        run.looks = wall->looks;
+    }
     return run;
+}
+
+std::uint64_t difference(std::uint64_t a, std::uint64_t b)
+{
+    return a > b ? a - b : b - a;
+}
+
+// Every piece between two marks, and the sound as heard, within the tolerance of virtual
+// time's. A silence long enough to sleep in may end one sleep slice (and its overshoot)
+// late, as the pacing allows.
+void expect_same_timeline(const Played& r, const Played& v, const std::string& what,
+                          bool one_sound = true)
+{
+    ASSERT_EQ(r.marks.size(), v.marks.size()) << what;
+    for (std::size_t i = 1; i < v.marks.size(); ++i) {
+        const std::uint64_t real = r.marks[i] - r.marks[i - 1];
+        const std::uint64_t virt = v.marks[i] - v.marks[i - 1];
+        const bool sleeps = v.silent[i - 1] && virt > pace_count_spin_clocks;
+        ASSERT_GE(real + tolerance_clocks, virt) << what << ", piece " << i;
+        ASSERT_LE(real, virt + tolerance_clocks +
+                            (sleeps ? pace_count_slice_clocks + overshoot_clocks : 0))
+            << what << ", piece " << i << " of " << v.marks.size() - 1 << ": " << real
+            << " clocks, not " << virt;
+    }
+    if (one_sound && v.marks.size() > 3) {
+        // The sound as heard: its first tone's start to its last one's end.
+        EXPECT_LE(difference(r.marks[r.marks.size() - 2] - r.marks[1],
+                             v.marks[v.marks.size() - 2] - v.marks[1]),
+                  tolerance_clocks)
+            << what << ": the sound as heard";
+    }
 }
 
 // Starts spread over the count's cycle, some just before its wrap. (From one clock before
@@ -101,19 +166,17 @@ TEST(PacedSound, EveryToneAndSilenceOfTheEffectsLastsItsVirtualLength)
         for (const std::uint64_t start : starts_over_a_count_cycle()) {
             const Played v = play(false, start, repeated);
             const Played r = play(true, start, repeated);
-            ASSERT_EQ(r.marks.size(), v.marks.size()) << c.name << " from " << start;
-            for (std::size_t i = 1; i < v.marks.size(); ++i) {
-                const std::uint64_t real = r.marks[i] - r.marks[i - 1];
-                const std::uint64_t virt = v.marks[i] - v.marks[i - 1];
-                ASSERT_LE(real > virt ? real - virt : virt - real, tolerance_clocks)
-                    << c.name << " from " << start << ", piece " << i << " of "
-                    << v.marks.size() - 1 << ": " << real << " clocks, not " << virt;
+            expect_same_timeline(r, v, std::string(c.name) + " from " + std::to_string(start),
+                                 false);
+            // Each sound as heard, from its first tone's start to its last one's end.
+            const std::size_t per_sound = (v.marks.size() - 2) / 4;
+            for (std::size_t j = 0; j < 4; ++j) {
+                const std::size_t first = 1 + j * per_sound, last = (j + 1) * per_sound;
+                EXPECT_LE(
+                    difference(r.marks[last] - r.marks[first], v.marks[last] - v.marks[first]),
+                    tolerance_clocks)
+                    << c.name << " from " << start << ": sound " << j << " as heard";
             }
-            const std::uint64_t whole_real = r.marks.back() - r.marks.front();
-            const std::uint64_t whole_virt = v.marks.back() - v.marks.front();
-            EXPECT_LE(whole_real > whole_virt ? whole_real - whole_virt : whole_virt - whole_real,
-                      tolerance_clocks)
-                << c.name << " from " << start;
         }
     }
 }
@@ -154,6 +217,117 @@ TEST(PacedSound, ALongSilentDelaySleepsAndNeverLosesACountCycle)
             const std::uint64_t late = c.late_sleeps * (pace_count_slice_clocks + overshoot_clocks);
             EXPECT_LE(real, virt + late + tolerance_clocks) << c.name << " from " << start;
         }
+}
+
+TEST(StalledHost, AStallInAToneASilenceOrADelayLeavesEverySoundItsVirtualTimeline)
+{
+    // Each effect played as the program plays it, the host stalling once for 5, 20 or 40 ms
+    // at one of many points spread over it (tones, the silences between them, the delays
+    // after them): each piece between two speaker changes, and the whole, as in virtual time.
+    // With machine time read straight off the wall clock the stalled piece would last the
+    // stall longer, and a stall longer than the count's cycle would cost a delay a cycle.
+    struct Case {
+        const char* name;
+        void (*sound)();
+    };
+    const Case cases[] = {
+        {"click_tone", click_tone},
+        {"noise_burst", noise_burst},
+        {"the quit's two sweeps",
+         [] {
+             rising_sweep();
+             rising_sweep();
+         }},
+        {"limit_bump", limit_bump},
+        {"field_full_tone", field_full_tone},
+        {"save_error_tones", save_error_tones},
+        {"digitiser_error_tone", digitiser_error_tone},
+        {"delay_ms(450) and delay_ticks(10)",
+         [] {
+             delay_ms(450);
+             delay_ticks(10);
+         }},
+    };
+    constexpr int points = 16;
+    for (const Case& c : cases)
+        for (const std::uint64_t start :
+             {std::uint64_t{10 * 65'536 + 1'234}, 11 * count_period_clocks - 300}) {
+            const Played v = play(false, start, c.sound);
+            const std::uint64_t looks = play(true, start, c.sound).looks;
+            for (const std::uint64_t stall_ms : {5u, 20u, 40u})
+                for (int i = 1; i < points; ++i) {
+                    const Stall stall{looks * i / points, clocks_from_ms(stall_ms)};
+                    const Played r = play(true, start, c.sound, stall);
+                    expect_same_timeline(r, v,
+                                         std::string(c.name) + " from " + std::to_string(start) +
+                                             ", " + std::to_string(stall_ms) +
+                                             " ms stall at look " + std::to_string(stall.at_look) +
+                                             " of " + std::to_string(looks));
+                }
+        }
+}
+
+TEST(StalledHost, ASleepThatEndsLateMovesMachineTimeOnlyAsFarAsItAsked)
+{
+    // A delay's pacing sleeps end 40 ms late, the first, the second or the tenth of them: the
+    // delay still ends where virtual time ends it (within one slice of sleep), never a count
+    // cycle late, and the tones before it keep their lengths.
+    struct Case {
+        const char* name;
+        void (*sound)();
+    };
+    const Case cases[] = {{"a silent 1 s delay", [] { delay_ms(1000); }},
+                          {"the save error tones", save_error_tones}};
+    for (const Case& c : cases)
+        for (const std::uint64_t nth : {1u, 2u, 10u}) {
+            const std::uint64_t start = 10 * 65'536 + 4'321;
+            const Played v = play(false, start, c.sound);
+            const Played r = play(true, start, c.sound, Stall{0, clocks_from_ms(40), nth});
+            ASSERT_EQ(r.marks.size(), v.marks.size()) << c.name;
+            for (std::size_t i = 1; i + 1 < v.marks.size(); ++i)
+                EXPECT_LE(difference(r.marks[i] - r.marks[i - 1], v.marks[i] - v.marks[i - 1]),
+                          tolerance_clocks)
+                    << c.name << ", sleep " << nth << " late, piece " << i;
+            const std::uint64_t real = r.marks.back() - r.marks.front();
+            const std::uint64_t virt = v.marks.back() - v.marks.front();
+            EXPECT_GE(real + tolerance_clocks, virt) << c.name << ", sleep " << nth << " late";
+            EXPECT_LE(real, virt + pace_count_slice_clocks + tolerance_clocks)
+                << c.name << ", sleep " << nth << " late";
+        }
+}
+
+TEST(RealClock, FollowsTheWallByBoundedStepsAndCatchesUpAtOnceAfterAnIdleWait)
+{
+    // Machine time is the wall's while the host keeps up; after a stall each charge moves
+    // it on by at most catch_up_factor times the call's cost (at least one clock); a sleep
+    // moves it on by what it asked, at once when machine time lags that much; an idle wait
+    // of the front-end lets it catch up at once.
+    auto w = std::make_unique<TestWall>();
+    TestWall& wall = *w;
+    RealClock clock(std::move(w));
+    wall.jump_to(1'000);
+    clock.charge(1);
+    EXPECT_EQ(clock.now_clocks(), std::uint64_t{RealClock::catch_up_factor});
+    clock.note_host_sleep();
+    const std::uint64_t caught_up = clock.now_clocks();
+    EXPECT_GE(caught_up, 1'000u);
+    EXPECT_EQ(clock.lag_clocks(), 0u);
+
+    wall.jump_to(caught_up + 10'000);
+    clock.charge(8);  // an input poll
+    EXPECT_EQ(clock.now_clocks(), caught_up + 8 * RealClock::catch_up_factor);
+    clock.charge(0);  // a block copy
+    EXPECT_EQ(clock.now_clocks(), caught_up + 9 * RealClock::catch_up_factor);
+    const std::uint64_t slept_before = wall.slept;
+    clock.sleep(300);  // lags more than that: no host sleep
+    EXPECT_EQ(wall.slept, slept_before);
+    EXPECT_EQ(clock.now_clocks(), caught_up + 9 * RealClock::catch_up_factor + 300);
+
+    clock.note_host_sleep();
+    const std::uint64_t t = clock.now_clocks();
+    clock.sleep(500);  // no lag: the host sleeps, and overshoots; machine time takes what it asked
+    EXPECT_EQ(clock.now_clocks(), t + 500);
+    EXPECT_GT(clock.lag_clocks(), overshoot_clocks / 2);
 }
 
 TEST(SpeakerTimelineThreads, ASoundThreadSeesEveryEventInOrderAndNeverHoldsUpTheMachine)
