@@ -2,6 +2,8 @@
 // it, on a white surround, coded row by row in runs, with the fixed 256-colour palette.
 #include "pictures/pcx_writer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/app_state.h"
@@ -146,9 +148,33 @@ void compose_picture()
 {
     const Segment frame = app.frame_buf;
     const Segment picture = app.compose_buf;
-    mem_fill(picture, 0, surround, picture_width * picture_height);
+    fill_view_surround(picture, surround);
     draw_view(picture, frame, app.rotate_mode != 0);
 }
+
+namespace {
+
+// The bytes from x on equal to row[x], at most limit: eight compared at a time, the first
+// that differs found from the lowest set bit of their difference.
+std::uint16_t run_length(const std::uint8_t* row, std::uint16_t x, std::uint16_t limit)
+{
+    const std::uint8_t v = row[x];
+    const std::uint64_t eight = 0x0101010101010101u * v;
+    std::uint16_t n = 1;
+    for (; n + 8 <= limit; n = static_cast<std::uint16_t>(n + 8)) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x + n, 8);
+        if (const std::uint64_t differ = word ^ eight; differ != 0) {
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                        : std::countl_zero(differ);
+            return static_cast<std::uint16_t>(n + bits / 8);
+        }
+    }
+    while (n < limit && row[x + n] == v) ++n;
+    return n;
+}
+
+}  // namespace
 
 // Each row by itself: runs of 2 to 63 equal bytes as 0xC0 + n and the byte; a single byte
 // as itself, unless it would read as a run code, then as 0xC1 and the byte.
@@ -165,8 +191,10 @@ std::uint16_t encode_picture()
         std::uint16_t x = 0;
         while (x < picture_width) {
             const std::uint8_t v = row[x];
-            std::uint16_t n = 1;
-            while (x + n < picture_width && n < longest_run && row[x + n] == v) ++n;
+            const std::uint16_t n =
+                run_length(row, x,
+                           std::min<std::uint16_t>(longest_run,
+                                                   static_cast<std::uint16_t>(picture_width - x)));
             if (n > 1 || v >= run_code)
                 row_codes[n_codes++] = static_cast<std::uint8_t>(run_code + n);
             row_codes[n_codes++] = v;
