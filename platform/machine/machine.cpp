@@ -30,6 +30,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> cloc
 {
     if (installed) throw std::logic_error("a machine is already running");
     virtual_clock_ = dynamic_cast<VirtualClock*>(clock_.get());
+    files.set_clock(clock_.get());
     vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
     installed = this;
     platform_detail::memory = memory.data();
@@ -37,6 +38,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> cloc
 
 Machine::~Machine()
 {
+    files.set_clock(nullptr);  // the clock goes first
     installed = nullptr;
     platform_detail::memory = nullptr;
 }
@@ -70,6 +72,8 @@ std::uint8_t Machine::port_read(std::uint16_t port)
 
 void Machine::poll_loop_top(std::uint32_t state)
 {
+    if (files.sync_pending()) [[unlikely]]
+        files.sync_if_run_over();
     const std::uint64_t t = now();
     PollPass& p = pass_;
     p.signature = ((p.signature ^ state) * 0x100000001b3u ^ p.calls) * 0x100000001b3u;
