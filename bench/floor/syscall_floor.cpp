@@ -1,22 +1,21 @@
 // bench/floor/syscall_floor.cpp — the file system's floor for a picture sequence: the same
 // system calls frameget makes to save each picture, with nothing else, for given file sizes.
 //
-//   frameget_floor [--minimal] [--fsync | --sync-dir] DIR SIZE...
+//   frameget_floor [--minimal | --fsync] DIR SIZE...
 //
 // Writes one file per SIZE into DIR (an existing, empty folder) and prints the seconds it
-// took. By default each picture is saved as frameget saves one: a look at the folder, a look
-// at the name, a hidden file beside it opened exclusively, the picture in one gathered write
-// of three parts (header, image data, palette), close, rename into place and a last look at
-// the folder. --minimal: open, one write, close, rename. --fsync: each file flushed before its
-// rename and the folder after it; --sync-dir: the folder flushed once at the end. Exits 1 on
-// any failed call.
+// took. By default each picture is saved as frameget saves the pictures of a sequence: a
+// look at the folder, a look at the name, a hidden file beside it opened exclusively, three
+// writes (header, image data, palette), close, a rename that replaces nothing and a last
+// look at the folder; the first file is flushed before its rename and the folder after it,
+// and the file system is synced once at the end. --minimal: open, one write, close, rename,
+// nothing flushed. --fsync: every file flushed as the first is. Exits 1 on a failed call.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,21 +33,18 @@ namespace {
 
 int main(int argc, char** argv)
 {
-    bool minimal = false, sync_dir = false, sync_each = false;
+    bool minimal = false, sync_each = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--minimal") == 0)
             minimal = true;
-        else if (std::strcmp(argv[i], "--sync-dir") == 0)
-            sync_dir = true;
         else if (std::strcmp(argv[i], "--fsync") == 0)
             sync_each = true;
         else
             break;
     }
     if (argc - i < 2) {
-        std::fprintf(stderr,
-                     "usage: frameget_floor [--minimal] [--fsync | --sync-dir] DIR SIZE...\n");
+        std::fprintf(stderr, "usage: frameget_floor [--minimal | --fsync] DIR SIZE...\n");
         return 64;
     }
     const std::string dir = argv[i++];
@@ -83,17 +79,27 @@ int main(int argc, char** argv)
         } else {
             const std::size_t head = size < 128 ? size : 128;
             const std::size_t tail = size - head < 769 ? size - head : 769;
-            iovec parts[3] = {
-                {bytes.data(), head}, {bytes.data(), size - head - tail}, {bytes.data(), tail}};
-            if (::writev(fd, parts, 3) != static_cast<ssize_t>(size)) fail("writev", hidden);
+            for (const std::size_t part : {head, size - head - tail, tail})
+                if (::write(fd, bytes.data(), part) != static_cast<ssize_t>(part))
+                    fail("write", hidden);
         }
-        if (sync_each && ::fsync(fd) != 0) fail("fsync", hidden);
+        const bool flush = !minimal && (sync_each || n == 0);
+        if (flush && ::fsync(fd) != 0) fail("fsync", hidden);
         if (::close(fd) != 0) fail("close", hidden);
-        if (::rename(hidden.c_str(), final_path.c_str()) != 0) fail("rename", final_path);
-        if (sync_each) sync_folder();
+        if (minimal) {
+            if (::rename(hidden.c_str(), final_path.c_str()) != 0) fail("rename", final_path);
+        } else if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, final_path.c_str(),
+                               RENAME_NOREPLACE) != 0) {
+            fail("rename", final_path);
+        }
+        if (flush) sync_folder();
         if (!minimal && ::stat(dir.c_str(), &st) != 0) fail("stat", dir);
     }
-    if (sync_dir) sync_folder();
+    if (!minimal && !sync_each) {
+        const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d < 0 || ::syncfs(d) != 0 || ::fsync(d) != 0) fail("syncfs", dir);
+        ::close(d);
+    }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%.6f\n", s);
     return 0;
