@@ -94,9 +94,6 @@ void acquire_frame(std::uint16_t target)
     port_out(digitiser_port, 0xE4);
     port_out(digitiser_port, 0xE5);
     port_in_block(digitiser_port, target, 0, pixels_read);
-    std::uint8_t stored[256];
-    for (int b = 0; b < 256; ++b)
-        stored[b] = static_cast<std::uint8_t>(darkest_stored - (b & pixel_bits));
-    mem_translate(target, 0, target, 0, pixels_read, stored);
+    mem_subtract_masked_from(target, 0, pixels_read, darkest_stored, pixel_bits);
     port_out(digitiser_port, 0x65);
 }

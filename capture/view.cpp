@@ -2,6 +2,8 @@
 // or the quarter-turned layout; show_frame on the screen and the keys that move the view.
 #include "capture/view.h"
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "gfx/draw.h"
 #include "platform/keyboard.h"
@@ -27,15 +29,15 @@ inline std::uint8_t shown_index(std::uint8_t stored)
 }
 
 // Frame rows view_row to view_row + 199, one per target row, from column view_x on; each
-// row one translation through the shown index of every stored value.
+// row one string of the display transform (shown_index) over its 256 stored values.
 void draw_upright(Segment target, Segment frame)
 {
-    std::uint8_t shown[256];
-    for (int v = 0; v < 256; ++v) shown[v] = shown_index(static_cast<std::uint8_t>(v));
     for (std::uint16_t y = 0; y < screen_rows; ++y) {
         const auto src = static_cast<std::uint16_t>((app.view_row + y) * frame_side);
         const auto dst = static_cast<std::uint16_t>(y * row_bytes + app.view_x);
-        mem_translate(target, dst, frame, src, frame_side, shown);
+        mem_subtract_floor(target, dst, frame, src, frame_side,
+                           static_cast<std::uint8_t>(std::min<std::uint16_t>(app.boost, 255)),
+                           lightest_shown);
     }
 }
 
@@ -62,12 +64,30 @@ void draw_view(Segment target, Segment frame, bool quarter_turned)
         draw_upright(target, frame);
 }
 
+// Only the bytes the picture leaves: the view is drawn over all the others, and nothing can
+// look at the target between the two. A view_x past its limit (the picture running on into
+// the next row) gets the whole fill.
+void fill_view_surround(Segment target, std::uint8_t colour)
+{
+    if (app.view_x > last_view_x) {
+        mem_fill(target, 0, colour, row_bytes * screen_rows);
+        return;
+    }
+    const std::uint16_t left = app.view_x;
+    const auto right = static_cast<std::uint16_t>(row_bytes - frame_side - left);
+    for (std::uint16_t y = 0; y < screen_rows; ++y) {
+        const auto row = static_cast<std::uint16_t>(y * row_bytes);
+        mem_fill(target, row, colour, left);
+        mem_fill(target, static_cast<std::uint16_t>(row + left + frame_side), colour, right);
+    }
+}
+
 // From the start of a vertical retrace: the surround, then 200 rows of the picture. In
 // colour mode the picture is always upright.
 void show_frame(std::uint16_t buffer)
 {
     wait_vertical_retrace();
-    fill_screen(graphics_screen, surround_colour);
+    fill_view_surround(graphics_screen, surround_colour);
     draw_view(graphics_screen, buffer, app.rotate_mode == 1 && app.rgb_mode == 0);
 }
 

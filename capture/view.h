@@ -13,5 +13,9 @@ constexpr std::uint16_t highest_boost = 32;
 // The 256 columns of the view of frame into target (320 bytes a row, 200 rows) from column
 // view_x on, each stored value through the transform; the surround is the caller's.
 void draw_view(Segment target, Segment frame, bool quarter_turned);
+// The surround of the view in target: the columns left and right of the 256 that draw_view
+// covers, in all 200 rows, in colour. With the picture drawn after it, the same bytes as a
+// whole fill first.
+void fill_view_surround(Segment target, std::uint8_t colour);
 void show_frame(std::uint16_t buffer);  // the caller hides the pointer before, shows it after
 void handle_view_key(std::uint8_t scan_code);

@@ -9,6 +9,19 @@ set(FRAMEGET_WEB_FLAGS -fexceptions)
 add_compile_options(${FRAMEGET_WEB_FLAGS})
 add_link_options(${FRAMEGET_WEB_FLAGS})
 
+# ---- Speed of the WebAssembly code: begin (this block only sets code generation flags) ----
+# Wasm SIMD, which node 20 and every current browser run, lets the block transforms of
+# memory and the camera's readout go 16 bytes at a time. FRAMEGET_WEB_LTO adds link-time
+# optimisation (measured against without: see bench/figures and the notes of the change).
+set(FRAMEGET_WEB_SPEED_FLAGS -msimd128)
+option(FRAMEGET_WEB_LTO "Link-time optimisation of the WebAssembly build" OFF)
+if(FRAMEGET_WEB_LTO)
+    list(APPEND FRAMEGET_WEB_SPEED_FLAGS -flto)
+endif()
+add_compile_options(${FRAMEGET_WEB_SPEED_FLAGS})
+add_link_options(${FRAMEGET_WEB_SPEED_FLAGS})
+# ---- Speed of the WebAssembly code: end ----
+
 add_library(frameget_warnings INTERFACE)
 target_compile_options(frameget_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                                                    -Wnon-virtual-dtor -Wimplicit-fallthrough

@@ -2,6 +2,8 @@
 // it, on a white surround, coded row by row in runs, with the fixed 256-colour palette.
 #include "pictures/pcx_writer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/app_state.h"
@@ -146,12 +148,43 @@ void compose_picture()
 {
     const Segment frame = app.frame_buf;
     const Segment picture = app.compose_buf;
-    mem_fill(picture, 0, surround, picture_width * picture_height);
+    fill_view_surround(picture, surround);
     draw_view(picture, frame, app.rotate_mode != 0);
 }
 
+namespace {
+
+constexpr int mask_words = (picture_width + 63) / 64;
+
+// Bit i set where a stretch of equal bytes ends at byte i: the next byte differs, or the row
+// ends. Eight comparisons at a time are gathered into eight bits by one product (byte j of
+// the word, 0 or 1, lands on bit 56 + j and nothing carries).
+void stretch_ends(const std::uint8_t* row, std::uint64_t ends[mask_words])
+{
+    std::uint8_t differs[mask_words * 64] = {};
+    for (int i = 0; i + 1 < picture_width; ++i) differs[i] = row[i] != row[i + 1];
+    differs[picture_width - 1] = 1;
+    for (int w = 0; w < mask_words; ++w) {
+        std::uint64_t bits = 0;
+        for (int b = 0; b < 8; ++b) {
+            std::uint64_t eight = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(&eight, differs + w * 64 + b * 8, 8);
+            } else {
+                for (int j = 0; j < 8; ++j)
+                    eight |= std::uint64_t{differs[w * 64 + b * 8 + j]} << (8 * j);
+            }
+            bits |= ((eight * 0x0102040810204080u) >> 56) << (8 * b);
+        }
+        ends[w] = bits;
+    }
+}
+
+}  // namespace
+
 // Each row by itself: runs of 2 to 63 equal bytes as 0xC0 + n and the byte; a single byte
-// as itself, unless it would read as a run code, then as 0xC1 and the byte.
+// as itself, unless it would read as a run code, then as 0xC1 and the byte. A stretch of
+// equal bytes longer than 63 gives runs of 63 from its left end, then its remainder.
 std::uint16_t encode_picture()
 {
     const Segment picture = app.compose_buf;
@@ -161,16 +194,24 @@ std::uint16_t encode_picture()
     std::uint8_t row_codes[2 * picture_width];
     for (std::uint16_t y = 0; y < picture_height; ++y) {
         mem_read(picture, static_cast<std::uint16_t>(y * picture_width), row, picture_width);
+        std::uint64_t ends[mask_words];
+        stretch_ends(row, ends);
         std::uint16_t n_codes = 0;
-        std::uint16_t x = 0;
-        while (x < picture_width) {
-            const std::uint8_t v = row[x];
-            std::uint16_t n = 1;
-            while (x + n < picture_width && n < longest_run && row[x + n] == v) ++n;
-            if (n > 1 || v >= run_code)
-                row_codes[n_codes++] = static_cast<std::uint8_t>(run_code + n);
-            row_codes[n_codes++] = v;
-            x = static_cast<std::uint16_t>(x + n);
+        int x = 0;
+        for (int w = 0; w < mask_words; ++w) {
+            for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
+                const int last = w * 64 + std::countr_zero(bits);
+                const std::uint8_t v = row[x];
+                int n = last - x + 1;
+                for (; n > longest_run; n -= longest_run) {
+                    row_codes[n_codes++] = static_cast<std::uint8_t>(run_code + longest_run);
+                    row_codes[n_codes++] = v;
+                }
+                if (n > 1 || v >= run_code)
+                    row_codes[n_codes++] = static_cast<std::uint8_t>(run_code + n);
+                row_codes[n_codes++] = v;
+                x = last + 1;
+            }
         }
         mem_write(codes, out, row_codes, n_codes);
         out = static_cast<std::uint16_t>(out + n_codes);

@@ -123,11 +123,13 @@ DosResult dos_read(std::uint16_t handle, std::uint16_t seg, std::uint16_t off, s
 {
     Machine& m = current_machine();
     m.charge(CallKind::dos, cost::dos_call);
-    std::vector<std::uint8_t> buffer(count);
+    // Read aside first: a failed read leaves memory as it was. The buffer is kept, as
+    // clearing 64 KiB for every read costs more than the read.
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < count) buffer.resize(count);
     DosError e{};
     const std::uint16_t n = m.files.read(handle, buffer.data(), count, e);
-    std::uint16_t o = off;
-    for (std::uint16_t i = 0; i < n; ++i) poke8(seg, o++, buffer[i]);
+    mem_write(seg, off, buffer.data(), n);
     return result(n, e);
 }
 
@@ -135,9 +137,9 @@ DosResult dos_write(std::uint16_t handle, std::uint16_t seg, std::uint16_t off, 
 {
     Machine& m = current_machine();
     m.charge(CallKind::dos, cost::dos_call);
-    std::vector<std::uint8_t> buffer(count);
-    std::uint16_t o = off;
-    for (std::uint16_t i = 0; i < count; ++i) buffer[i] = peek8(seg, o++);
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < count) buffer.resize(count);
+    mem_read(seg, off, buffer.data(), count);
     DosError e{};
     const std::uint16_t n = m.files.write(handle, buffer.data(), count, e);
     return result(n, e);

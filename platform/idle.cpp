@@ -1,4 +1,4 @@
-// platform/idle.cpp — the pure polling loop mark, over the machine.
+// platform/idle.cpp — the marks of pure polling loops and count waits, over the machine.
 #include "platform/idle.h"
 
 #include "platform/machine/machine.h"
@@ -6,4 +6,9 @@
 void poll_loop_top(std::uint32_t state)
 {
     current_machine().poll_loop_top(state);
+}
+
+void count_wait_top(std::uint16_t previous, std::uint16_t target, std::uint32_t remaining)
+{
+    current_machine().count_wait_top(previous, target, remaining);
 }

@@ -1,6 +1,7 @@
-// platform/memory.cpp — block fills and copies in conventional memory.
+// platform/memory.cpp — block fills, copies and byte-wise transforms in conventional memory.
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform_detail {
@@ -44,19 +45,63 @@ void mem_copy(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint
     for (std::uint32_t i = 0; i < count; ++i, ++d, ++s) poke8(dst_seg, d, peek8(src_seg, s));
 }
 
-void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
-                   std::uint32_t count, const std::uint8_t table[256])
+namespace {
+
+// Each byte b from src to dst written as op(b), with the byte-by-byte forward loop's result.
+// Where both blocks are one run and the destination is not above an overlapping source,
+// 16 bytes at a time: a chunk is read whole before it is written, and no write reaches a
+// source byte not yet read, so the result is the loop's. The fixed chunk lets the compiler
+// use vector instructions.
+template <class Op>
+void transform(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
+               std::uint32_t count, Op op)
 {
     if (is_one_run(dst_seg, dst_off, count) && is_one_run(src_seg, src_off, count)) {
         std::uint8_t* d = platform_detail::memory + platform_detail::linear(dst_seg, dst_off);
         const std::uint8_t* s = platform_detail::memory + platform_detail::linear(src_seg, src_off);
         if (d + count <= s || s + count <= d || d <= s) {
-            for (std::uint32_t i = 0; i < count; ++i) d[i] = table[s[i]];
+            constexpr std::uint32_t chunk = 16;
+            std::uint32_t i = 0;
+            for (; i + chunk <= count; i += chunk) {
+                std::uint8_t in[chunk], out[chunk];
+                std::memcpy(in, s + i, chunk);
+                for (std::uint32_t j = 0; j < chunk; ++j) out[j] = op(in[j]);
+                std::memcpy(d + i, out, chunk);
+            }
+            for (; i < count; ++i) d[i] = op(s[i]);
             return;
         }
     }
     std::uint16_t d = dst_off, s = src_off;
-    for (std::uint32_t i = 0; i < count; ++i, ++d, ++s) poke8(dst_seg, d, table[peek8(src_seg, s)]);
+    for (std::uint32_t i = 0; i < count; ++i, ++d, ++s) poke8(dst_seg, d, op(peek8(src_seg, s)));
+}
+
+}  // namespace
+
+void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
+                   std::uint32_t count, const std::uint8_t table[256])
+{
+    transform(dst_seg, dst_off, src_seg, src_off, count,
+              [table](std::uint8_t b) { return table[b]; });
+}
+
+void mem_subtract_floor(Segment dst_seg, std::uint16_t dst_off, Segment src_seg,
+                        std::uint16_t src_off, std::uint32_t count, std::uint8_t amount,
+                        std::uint8_t floor)
+{
+    // max(b, amount) - amount is the difference, 0 for a negative one, which floor covers.
+    transform(dst_seg, dst_off, src_seg, src_off, count, [amount, floor](std::uint8_t b) {
+        const auto difference = static_cast<std::uint8_t>(std::max(b, amount) - amount);
+        return std::max(difference, floor);
+    });
+}
+
+void mem_subtract_masked_from(Segment seg, std::uint16_t off, std::uint32_t count,
+                              std::uint8_t from, std::uint8_t mask)
+{
+    transform(seg, off, seg, off, count, [from, mask](std::uint8_t b) {
+        return static_cast<std::uint8_t>(from - (b & mask));
+    });
 }
 
 void mem_read(Segment seg, std::uint16_t off, std::uint8_t* dest, std::uint32_t count)

@@ -45,6 +45,14 @@ void mem_copy(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint
 // instructions would; the offsets wrap within their segments.
 void mem_translate(Segment dst_seg, std::uint16_t dst_off, Segment src_seg, std::uint16_t src_off,
                    std::uint32_t count, const std::uint8_t table[256]);
+// count bytes from src to dst, each byte b written as b - amount, or as floor where that
+// difference (a negative one too) is below floor, as a string of SUB, CMP and MOV would.
+void mem_subtract_floor(Segment dst_seg, std::uint16_t dst_off, Segment src_seg,
+                        std::uint16_t src_off, std::uint32_t count, std::uint8_t amount,
+                        std::uint8_t floor);
+// count bytes from seg:off on, each byte b rewritten as from - (b & mask), modulo 256.
+void mem_subtract_masked_from(Segment seg, std::uint16_t off, std::uint32_t count,
+                              std::uint8_t from, std::uint8_t mask);
 // count bytes from seg:off on into dest, or from src to seg:off on; the offset wraps.
 void mem_read(Segment seg, std::uint16_t off, std::uint8_t* dest, std::uint32_t count);
 void mem_write(Segment seg, std::uint16_t off, const std::uint8_t* src, std::uint32_t count);

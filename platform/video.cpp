@@ -49,6 +49,9 @@ void write_dac(std::uint16_t seg, std::uint16_t off)
 
 void wait_vertical_retrace()
 {
+    // In virtual time the reads' results are known ahead: skipped where no front-end call
+    // falls among them.
+    if (current_machine().skip_retrace_wait()) return;
     while (port_in(0x3DA) & 0x08) {
     }
     while (!(port_in(0x3DA) & 0x08)) {

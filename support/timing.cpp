@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/idle.h"
 #include "platform/timer.h"
 
 // Odd from start-up on; seed_random sets it from the tick count.
@@ -31,6 +32,7 @@ void delay_ms(std::uint16_t ms)
     std::uint32_t remaining = cycles + 1;
     std::uint16_t previous = 0xFFFF;
     for (;;) {
+        count_wait_top(previous, target, remaining);
         const std::uint16_t now = pit_read_ch0();
         if (remaining == 0) return;
         if (remaining == 1 && now <= target) return;

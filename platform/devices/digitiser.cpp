@@ -2,6 +2,7 @@
 #include "platform/devices/digitiser.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -80,8 +81,16 @@ void Digitiser::read_block(std::uint16_t port, std::uint64_t first_clock,
     }
     while (count > 0) {
         const auto n = std::min<std::uint32_t>(count, frame_.size() - pixel_);
-        for (std::uint32_t i = 0; i < n; ++i)
-            out[i] = static_cast<std::uint8_t>(frame_[pixel_ + i] >> 2);
+        // 16 pixels at a time through a buffer of their own, which the compiler can do in
+        // vector registers (out may lie anywhere).
+        const std::uint8_t* from = frame_.data() + pixel_;
+        std::uint32_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            std::uint8_t six_bits[16];
+            for (int j = 0; j < 16; ++j) six_bits[j] = static_cast<std::uint8_t>(from[i + j] >> 2);
+            std::memcpy(out + i, six_bits, 16);
+        }
+        for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(from[i] >> 2);
         out += n;
         count -= n;
         pixel_ = (pixel_ + n) % frame_.size();

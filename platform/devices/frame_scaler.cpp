@@ -40,16 +40,56 @@ std::vector<Taps> make_taps(int side)
 
 }  // namespace
 
+// Rounded to the nearest, halves up: (n + d / 2) / d for every n below 256 x d. A division
+// per pixel is slow; a product by a reciprocal rounded up, shifted, is the same quotient
+// for every dividend of at most `bits` bits when the shift is bits plus the divisor's
+// length (Granlund and Montgomery).
+__extension__ typedef unsigned __int128 Wide;  // a GCC and Clang type, also in Emscripten
+
+class RoundedQuotient {
+public:
+    explicit RoundedQuotient(std::uint64_t d) : half_(d / 2)
+    {
+        int length = 0;  // ceil(log2 d)
+        while (length < 64 && (std::uint64_t{1} << length) < d) ++length;
+        const int bits = 9 + length;  // n + d / 2 < 256 d + d / 2 < 2^(9 + length)
+        shift_ = bits + length;
+        multiplier_ = ((static_cast<Wide>(1) << shift_) / d) + 1;
+    }
+    std::uint8_t operator()(std::uint64_t n) const
+    {
+        return static_cast<std::uint8_t>((static_cast<Wide>(n + half_) * multiplier_) >> shift_);
+    }
+
+private:
+    std::uint64_t half_;
+    int shift_ = 0;
+    Wide multiplier_ = 0;
+};
+
 void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, CameraFrame& out)
 {
     if (side <= 0) {
         out.fill(0);
         return;
     }
-    const std::vector<Taps> taps = make_taps(side);
+    if (side == camera_size) {
+        // One tap of the whole weight for every sample: the source itself.
+        for (int y = 0; y < camera_size; ++y)
+            std::copy_n(top_left + y * stride, camera_size, out.data() + y * camera_size);
+        return;
+    }
+    // The taps of the last side asked for, and the work rows, kept for the next frame.
+    thread_local int taps_side = 0;
+    thread_local std::vector<Taps> taps;
+    thread_local std::vector<std::uint64_t> rows;
+    if (taps_side != side) {
+        taps = make_taps(side);
+        taps_side = side;
+    }
 
     // Across each source row first (sums of weight x value, at most side x 255 x 256)...
-    std::vector<std::uint64_t> rows(static_cast<std::size_t>(side) * camera_size);
+    rows.resize(static_cast<std::size_t>(side) * camera_size);
     for (int y = 0; y < side; ++y) {
         const std::uint8_t* src = top_left + y * stride;
         std::uint64_t* dst = &rows[static_cast<std::size_t>(y) * camera_size];
@@ -62,10 +102,10 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
         }
     }
     // ...then down the columns; the total weight of one output pixel is side squared.
-    const std::uint64_t total = std::uint64_t(side) * std::uint64_t(side);
-    std::vector<std::uint64_t> acc(camera_size);
+    const RoundedQuotient share(std::uint64_t(side) * std::uint64_t(side));
+    std::uint64_t acc[camera_size];
     for (int y = 0; y < camera_size; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(std::begin(acc), std::end(acc), 0);
         const Taps& t = taps[y];
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
             const std::uint64_t w = t.weights[k];
@@ -74,8 +114,7 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
             for (int x = 0; x < camera_size; ++x) acc[x] += w * src[x];
         }
         for (int x = 0; x < camera_size; ++x)
-            out[static_cast<std::size_t>(y) * camera_size + x] =
-                static_cast<std::uint8_t>((acc[x] + total / 2) / total);
+            out[static_cast<std::size_t>(y) * camera_size + x] = share(acc[x]);
     }
 }
 

@@ -41,7 +41,8 @@ void DirectoryListing::read_names()
 {
     names_by_upper_.clear();
     valid_ = false;
-    read_at_ = stamp();
+    pending_ = false;
+    read_at_ = seen_ = stamp();
     if (!read_at_.ok) return;
     DIR* d = ::opendir(dir_.c_str());
     if (!d) return;
@@ -57,7 +58,7 @@ void DirectoryListing::read_names()
 std::optional<std::filesystem::path> DirectoryListing::find(const std::string& name,
                                                             bool regular_only)
 {
-    if (!valid_ || !(stamp() == read_at_)) read_names();
+    if (!valid_ || pending_ || !((seen_ = stamp()) == read_at_)) read_names();
     if (!valid_) return std::nullopt;
     const auto it = names_by_upper_.find(upper(name));
     if (it == names_by_upper_.end()) return std::nullopt;
@@ -76,7 +77,29 @@ void DirectoryListing::changed_by_us(const Stamp& before, const std::string& add
         valid_ = false;
         return;
     }
-    read_at_ = stamp();
+    read_at_ = seen_ = stamp();
+    put_in(added);
+}
+
+void DirectoryListing::own_change_begun(const Stamp& before)
+{
+    if (!valid_ || !(before == read_at_)) {
+        valid_ = false;
+        return;
+    }
+    pending_ = true;
+}
+
+void DirectoryListing::own_change_done(const std::string& added)
+{
+    if (!pending_) return;
+    pending_ = false;
+    read_at_ = seen_ = stamp();
+    put_in(added);
+}
+
+void DirectoryListing::put_in(const std::string& added)
+{
     if (added.empty()) return;
     auto& names = names_by_upper_[upper(added)];
     for (const std::string& n : names)

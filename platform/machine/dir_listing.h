@@ -33,11 +33,23 @@ public:
     void changed_by_us(const Stamp& before, const std::string& added = {});
     void forget() { valid_ = false; }
 
+    // The stamp the last lookup saw, without a new look at the directory.
+    const Stamp& last_seen() const { return seen_; }
+    // A change of our own in two steps with no lookup between (a file made beside a name,
+    // then renamed into it), begun when the directory stood at `before`: one look at the
+    // directory when it is done instead of one after each step. A lookup in between reads
+    // the directory again.
+    void own_change_begun(const Stamp& before);
+    bool own_change_pending() const { return pending_; }
+    void own_change_done(const std::string& added = {});
+
 private:
     void read_names();
+    void put_in(const std::string& added);
 
     std::filesystem::path dir_;
     bool valid_ = false;
-    Stamp read_at_;
+    bool pending_ = false;  // own_change_begun() without own_change_done() yet
+    Stamp read_at_, seen_;
     std::unordered_map<std::string, std::vector<std::string>> names_by_upper_;
 };

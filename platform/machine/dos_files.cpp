@@ -97,6 +97,15 @@ bool DosFiles::may_fall_back(const std::string& name) const
 DosFiles::~DosFiles()
 {
     abandon_open_files();
+    if (sync_pending_) sync_file_system(current_dir_);
+}
+
+void DosFiles::sync_if_run_over()
+{
+    if (!sync_pending_ || !clock_ || clock_->now_clocks() - last_save_clock_ < save_run_gap_clocks)
+        return;
+    sync_pending_ = false;
+    sync_file_system(current_dir_);
 }
 
 void DosFiles::abandon_open_files()
@@ -187,15 +196,18 @@ std::uint16_t DosFiles::create(const std::string& name, std::uint16_t attributes
         }
     }
     Handle h;
-    const auto before = current_listing_.stamp();
+    // The directory as the lookup just saw it; the file beside (under no DOS name) and its
+    // rename at close are one change of ours, looked at once when it is done.
+    const auto before = current_listing_.last_seen();
     const bool made = h.output.create(existing.value_or(current_dir_ / upper(name)), nullptr);
     const int create_errno = errno;
-    current_listing_.changed_by_us(before);  // a file beside, under no DOS name
     if (!made) {
+        current_listing_.changed_by_us(before);
         error = DosError::access_denied;
         tell_failure(name, std::string("cannot create it: ") + std::strerror(create_errno));
         return 0;
     }
+    current_listing_.own_change_begun(before);
     h.fd = h.output.fd();
     h.writable = true;
     h.replaces = existing.has_value();
@@ -340,15 +352,31 @@ void DosFiles::close(std::uint16_t handle, DosError& error)
     bool failed = injected;
     bool saved = false;
     const std::filesystem::path final_path = h->output.final_path();
-    const auto before = current_listing_.stamp();
+    const bool own = current_listing_.own_change_pending();
+    const auto before = own ? DirectoryListing::Stamp{} : current_listing_.stamp();
+    const auto done = [&](const std::string& added) {
+        if (own)
+            current_listing_.own_change_done(added);
+        else
+            current_listing_.changed_by_us(before, added);
+    };
+    // Changed on purpose: DOS wrote a save out when its buffers filled; here a save is on
+    // the disk before its name is (the file flushed before the rename, the folder after
+    // it). Saves that follow one another within a second of machine time (a sequence) are
+    // not flushed each; their file system is synced once the run of them is over.
+    const std::uint64_t now = clock_ ? clock_->now_clocks() : 0;
+    const bool in_run = saved_before_ && now - last_save_clock_ < save_run_gap_clocks;
     std::string why;
     if (!complete) {
         h->output.abandon();
-        current_listing_.changed_by_us(before);
+        done("");
         tell_failure(*h, "the file could not be closed");
-    } else if (h->output.commit(&why)) {
+    } else if (h->output.commit(&why, true, !in_run)) {
         saved = true;
-        current_listing_.changed_by_us(before, final_path.filename().string());
+        done(final_path.filename().string());
+        if (in_run) sync_pending_ = true;
+        saved_before_ = true;
+        last_save_clock_ = now;
     } else {
         failed = true;
         current_listing_.forget();

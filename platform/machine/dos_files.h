@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/clock.h"
 #include "platform/machine/dir_listing.h"
 #include "platform/machine/host_file.h"
 #include "platform/machine/memory.h"
@@ -86,6 +87,14 @@ public:
     // them, else the data folder.
     const std::filesystem::path& data_files_folder() const;
     DosFaults& faults() { return faults_; }
+    // The clock that tells saves in a sequence from single ones (none: every save a single).
+    void set_clock(const MachineClock* clock) { clock_ = clock; }
+    // Once a run of saves is over (a second of machine time without one), the file system
+    // they went to is synced; the machine asks at the top of the program's polling loops.
+    void sync_if_run_over();
+    bool sync_pending() const { return sync_pending_; }
+    // Saves closer together than this are a run, flushed once at its end.
+    static constexpr std::uint64_t save_run_gap_clocks = pit_input_hz;
     const std::filesystem::path& current_dir() const { return current_dir_; }
 
 private:
@@ -116,6 +125,9 @@ private:
     DosFaults faults_;
     std::function<void(const std::filesystem::path&)> saved_observer_;
     std::function<void(const std::string&, const std::string&)> failed_observer_;
+    const MachineClock* clock_ = nullptr;
+    bool saved_before_ = false, sync_pending_ = false;
+    std::uint64_t last_save_clock_ = 0;
     // Kept listings of the two folders the program looks in, so a sequence of a thousand
     // pictures does not read a growing directory a thousand times.
     mutable DirectoryListing current_listing_, data_listing_;

@@ -14,6 +14,27 @@ namespace {
 
 std::atomic<unsigned> hidden_counter{0};
 
+// Asked once: the hidden names need it for every file.
+pid_t own_pid()
+{
+    static const pid_t pid = ::getpid();
+    return pid;
+}
+
+// The folder's entries on the disk: its own flush, for a rename just made in it.
+void flush_folder(const std::filesystem::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
 }  // namespace
 
 int open_regular_file(const std::filesystem::path& path, bool writable)
@@ -83,6 +104,12 @@ std::size_t write_fully(int fd, const void* data, std::size_t n, int* error_numb
 std::string why_not_replaceable(const std::filesystem::path& path)
 {
     struct stat st {};
+    return why_not_replaceable(path, st);
+}
+
+std::string why_not_replaceable(const std::filesystem::path& path, struct stat& st)
+{
+    st = {};
     if (::lstat(path.c_str(), &st) != 0) return {};
     // A read-only file is not replaced, as DOS refused to create over one: judged by its
     // mode bits too, since root may write any file.
@@ -98,8 +125,8 @@ std::string why_not_replaceable(const std::filesystem::path& path)
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), failed_(other.failed_), final_(std::move(other.final_)),
-      hidden_(std::move(other.hidden_))
+    : fd_(other.fd_), failed_(other.failed_), final_was_free_(other.final_was_free_),
+      final_(std::move(other.final_)), hidden_(std::move(other.hidden_))
 {
     other.fd_ = -1;
     other.hidden_.clear();
@@ -111,6 +138,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
         abandon();
         fd_ = other.fd_;
         failed_ = other.failed_;
+        final_was_free_ = other.final_was_free_;
         final_ = std::move(other.final_);
         hidden_ = std::move(other.hidden_);
         other.fd_ = -1;
@@ -131,25 +159,24 @@ bool OutputFile::create(const std::filesystem::path& final_path, std::string* er
     abandon();
     final_ = final_path;
     failed_ = false;
-    if (const std::string why = why_not_replaceable(final_path); !why.empty()) {
+    struct stat existing {};
+    if (const std::string why = why_not_replaceable(final_path, existing); !why.empty()) {
         if (error) *error = final_.string() + ": " + why;
         return false;
     }
-    const std::filesystem::path dir =
-        final_path.has_parent_path() ? final_path.parent_path() : std::filesystem::path(".");
+    final_was_free_ = existing.st_mode == 0;
+    const std::filesystem::path dir = folder_of(final_path);
     const std::string base = final_path.filename().string();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[40];
-        std::snprintf(tag, sizeof tag, ".%ld.%u", static_cast<long>(::getpid()),
+        std::snprintf(tag, sizeof tag, ".%ld.%u", static_cast<long>(own_pid()),
                       hidden_counter.fetch_add(1));
         const std::filesystem::path hidden = dir / ("." + base + tag + ".part");
         const int fd =
             ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // The new file takes the mode of the one it will replace.
-            struct stat st {};
-            if (::stat(final_path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                ::fchmod(fd, st.st_mode & 07777);
+            if (S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
             fd_ = fd;
             hidden_ = hidden;
             return true;
@@ -202,10 +229,17 @@ bool OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t n,
     return true;
 }
 
-bool OutputFile::commit(std::string* error, bool replace)
+bool OutputFile::commit(std::string* error, bool replace, bool flush)
 {
     if (fd_ < 0) {
         if (error) *error = reason("write failed", EBADF);
+        return false;
+    }
+    // Flushed before the rename, so that after a crash the name holds either the old file
+    // or the whole new one, never an empty one.
+    if (flush && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        if (error) *error = reason("write failed", errno);
+        abandon();
         return false;
     }
     const int rc = ::close(fd_);
@@ -215,6 +249,12 @@ bool OutputFile::commit(std::string* error, bool replace)
         if (error) *error = reason("write failed", close_errno);
         abandon();
         return false;
+    }
+    // A name that was free at create() and still is takes the file without a second look.
+    if (replace && final_was_free_ && rename_if_free()) {
+        if (flush) flush_folder(folder_of(final_));
+        hidden_.clear();
+        return true;
     }
     // The final name is checked again: what was made there since create() is not replaced
     // if it is no regular file.
@@ -236,8 +276,30 @@ bool OutputFile::commit(std::string* error, bool replace)
         abandon();
         return false;
     }
+    if (flush) flush_folder(folder_of(final_));
     hidden_.clear();
     return true;
+}
+
+bool OutputFile::rename_if_free()
+{
+#ifdef RENAME_NOREPLACE
+    // False where the name has been taken since, or the file system cannot say (EINVAL).
+    return ::renameat2(AT_FDCWD, hidden_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0;
+#else
+    return false;
+#endif
+}
+
+void sync_file_system(const std::filesystem::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+#ifdef __linux__
+    ::syncfs(fd);  // every file's data and every folder's entries on that file system
+#endif
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void OutputFile::abandon()

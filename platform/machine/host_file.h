@@ -1,6 +1,8 @@
 // platform/machine/host_file.h — safe host files: inputs that are regular files, opened
 // without blocking; outputs written beside their final name and renamed into place.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,12 @@ std::size_t write_fully(int fd, const void* data, std::size_t n, int* error_numb
 // file this process may not write or that has no write bit (read-only, even to root). A
 // replacement takes the mode of the file it replaces.
 std::string why_not_replaceable(const std::filesystem::path& path);
+// The same, with what lstat() found there (st_mode 0 where nothing is).
+std::string why_not_replaceable(const std::filesystem::path& path, struct stat& seen);
+
+// The data of every file and the entries of every folder on dir's file system put on the
+// disk (syncfs, where the system has it, and the folder's own flush).
+void sync_file_system(const std::filesystem::path& dir);
 
 // An output written to a new hidden file in the final name's directory, and renamed over
 // the final name by commit() only; until then, and after abandon() or destruction, the
@@ -56,8 +64,10 @@ public:
 
     // Closes the file, checking the close, and renames it over the final name (or, with
     // replace false, only where the final name is still free). On failure the hidden file is
-    // removed and the final name keeps what it had.
-    bool commit(std::string* error, bool replace = true);
+    // removed and the final name keeps what it had. With flush, the file is put on the disk
+    // before the rename and the folder's entries after it, so that a crash leaves the name
+    // with the old file or the whole new one.
+    bool commit(std::string* error, bool replace = true, bool flush = false);
     // Closes and removes the hidden file. Safe to call at any time, more than once.
     void abandon();
 
@@ -66,7 +76,9 @@ public:
 
 private:
     std::string reason(const std::string& what, int error_number) const;
+    bool rename_if_free();
     int fd_ = -1;
     bool failed_ = false;
+    bool final_was_free_ = false;  // nothing stood under the final name at create()
     std::filesystem::path final_, hidden_;
 };

@@ -92,6 +92,13 @@ public:
     // long as the one before, the passes that would follow unchanged are skipped: up to
     // the front-end's wake clock, and up to the next tick when the loop reads ticks.
     void poll_loop_top(std::uint32_t state);
+    // The top of a loop that only reads the timer's channel 0 count (platform/idle.h). In
+    // virtual time the reads that would change nothing but the loop's `previous` are
+    // skipped, up to the one before the read that ends the loop or sees a new cycle.
+    void count_wait_top(std::uint16_t previous, std::uint16_t target, std::uint32_t remaining);
+    // In virtual time, the reads of port 0x3DA that wait_vertical_retrace makes, skipped in
+    // one go when none of them is due to the front-end; false when they must be made.
+    bool skip_retrace_wait();
 
     std::uint8_t port_read(std::uint16_t port);
     void port_write(std::uint16_t port, std::uint8_t value);
@@ -117,6 +124,11 @@ public:
     std::function<void(Scene, std::uint16_t)> scene_listener;
 
 private:
+    // In virtual time, how many of the next n calls of `clocks` each fall before the
+    // front-end's wake clock, and so may be skipped; and the skip of that many.
+    std::uint64_t skippable_calls(std::uint64_t n, std::uint32_t clocks) const;
+    void skip_calls(std::uint64_t n, std::uint32_t clocks);
+
     MachineConfig config_;
     std::unique_ptr<MachineClock> clock_;
     VirtualClock* virtual_clock_ = nullptr;  // clock_ itself when time is virtual

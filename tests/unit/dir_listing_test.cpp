@@ -77,3 +77,40 @@ TEST(DirListing, OurOwnChangeKeepsItUnlessAnotherCameFirst)
     EXPECT_TRUE(listing.find("OTHER.PCX", false).has_value());
     EXPECT_TRUE(listing.find("B.PCX", false).has_value());
 }
+
+// A file made beside a name and renamed into it: looked at once when done, and a lookup
+// between the two steps reads the directory again, so nothing another made is missed.
+TEST(DirListing, AChangeInTwoStepsKeepsItAndALookupBetweenReadsAgain)
+{
+    ScratchDir dir;
+    DirectoryListing listing(dir.path());
+    EXPECT_FALSE(listing.find("A.PCX", false).has_value());
+    let_time_pass();
+    listing.own_change_begun(listing.last_seen());
+    EXPECT_TRUE(listing.own_change_pending());
+    touch(dir / ".A.PCX.part");
+    fs::rename(dir / ".A.PCX.part", dir / "A.PCX");
+    listing.own_change_done("A.PCX");
+    EXPECT_FALSE(listing.own_change_pending());
+    EXPECT_TRUE(listing.find("a.pcx", false).has_value());
+    let_time_pass();
+    touch(dir / "later.pcx");  // another's, after ours: seen
+    EXPECT_TRUE(listing.find("LATER.PCX", false).has_value());
+
+    // Another's change while ours is under way, looked up before ours is done.
+    let_time_pass();
+    listing.own_change_begun(listing.last_seen());
+    touch(dir / ".B.PCX.part");
+    touch(dir / "other.pcx");
+    EXPECT_TRUE(listing.find("OTHER.PCX", false).has_value());
+    EXPECT_FALSE(listing.own_change_pending()) << "read again: the change is no longer ours alone";
+
+    // Begun from a stamp the listing was not read at: read again at the next lookup.
+    let_time_pass();
+    const auto stale = listing.last_seen();
+    touch(dir / "third.pcx");
+    EXPECT_TRUE(listing.find("THIRD.PCX", false).has_value());
+    listing.own_change_begun(stale);
+    EXPECT_FALSE(listing.own_change_pending());
+    EXPECT_TRUE(listing.find("OTHER.PCX", false).has_value());
+}

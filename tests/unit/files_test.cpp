@@ -490,3 +490,42 @@ TEST(DosFailureTold, OnceForEachPictureNotWrittenWhole)
         }
     }
 }
+
+// A save on its own is flushed as it is put in place; saves less than a second of machine
+// time apart (a sequence) are not, and their file system is synced once a second has gone
+// by without one, at the top of a polling loop, or when the DOS layer closes down.
+TEST(DosWriteBeside, SavesInARunAreSyncedOnceTheRunIsOver)
+{
+    TestMachine m;
+    const auto save_at = [&](double seconds, const char* name) {
+        m->clock().advance_to(static_cast<std::uint64_t>(seconds * pit_input_hz));
+        const FileResult f = file_create(name);
+        ASSERT_FALSE(f.failed) << name;
+        file_write_data(f.handle, "picture", 7);
+        EXPECT_FALSE(file_close(f.handle)) << name;
+    };
+    struct Step {
+        double at_s;
+        const char* save;  // nullptr: only the polling loop's question
+        bool pending_after;
+    };
+    const Step steps[] = {
+        {0.0, "ONE.PCX", false},     // on its own: flushed at once
+        {3.0, "SEQ000.PCX", false},  // the first of a run looks like one on its own
+        {3.15, "SEQ001.PCX", true}, {3.3, "SEQ002.PCX", true},
+        {4.2, nullptr, true},    // 0.9 s after the last: the run may go on
+        {4.31, nullptr, false},  // over: synced
+        {9.0, "TWO.PCX", false},
+    };
+    for (const Step& s : steps) {
+        if (s.save) {
+            save_at(s.at_s, s.save);
+        } else {
+            m->clock().advance_to(static_cast<std::uint64_t>(s.at_s * pit_input_hz));
+            m->files.sync_if_run_over();
+        }
+        EXPECT_EQ(m->files.sync_pending(), s.pending_after) << "at " << s.at_s << " s";
+    }
+    for (const char* name : {"ONE.PCX", "SEQ000.PCX", "SEQ001.PCX", "SEQ002.PCX", "TWO.PCX"})
+        EXPECT_EQ(read_file(m.dir() / name), "picture") << name;
+}

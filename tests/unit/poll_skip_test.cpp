@@ -1,5 +1,6 @@
 // Passes of a pure polling loop skipped in virtual time: a loop sees every input change
 // and every tick at the same clock, and ends at the same clock, as when every pass runs.
+// The same for the reads of a count delay and of a retrace wait.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include "platform/machine/machine.h"
 #include "platform/mouse.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 #include "support/test_machine.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -181,5 +184,72 @@ TEST(PollSkip, BlinkingLoopChangesAtEveryTickEdgeAsWhenEveryPassRuns)
         EXPECT_EQ(skipped.end_clock, every.end_clock) << start_ticks;
         EXPECT_EQ(skipped.input_polls, every.input_polls) << start_ticks;
         EXPECT_LT(skipped.passes_run * 10, every.passes_run) << start_ticks;
+    }
+}
+
+namespace {
+
+// Sees every call (wake 0), none (wake never), or those from one clock on; counts them.
+struct WakeAt final : Frontend {
+    explicit WakeAt(std::uint64_t clock) { wake_clock = clock; }
+    void on_call(CallKind) override { ++calls; }
+    std::uint64_t calls = 0;
+};
+
+struct WaitEnd {
+    std::uint64_t clock = 0, calls_seen = 0;
+};
+
+// The wait from `start`, with the front-end waking at `wake` (relative to start; 0: every
+// call, UINT64_MAX: never).
+template <class Wait> WaitEnd wait_from(std::uint64_t start, std::uint64_t wake, Wait wait)
+{
+    TestMachine tm;
+    tm->clock().advance_to(start);
+    WakeAt frontend(wake == 0 ? 0 : wake == UINT64_MAX ? UINT64_MAX : start + wake);
+    tm->attach_frontend(&frontend);
+    wait();
+    tm->attach_frontend(nullptr);
+    return {tm->now(), frontend.calls};
+}
+
+}  // namespace
+
+TEST(PollSkip, CountDelaysEndAtTheClockOfEveryRead)
+{
+    // Starts at every kind of place in the count's cycle: at its wrap (count 0), one clock
+    // either side, mid-cycle; delays shorter than a cycle, about one, several, and ones
+    // whose target lies past the next wrap.
+    const std::uint64_t starts[] = {0, 1, 2, 32766, 32767, 32768, 32769, 12'345, 65'536 * 7 + 3};
+    const std::uint16_t delays[] = {0, 1, 2, 13, 20, 27, 28, 29, 55, 450, 1000};
+    for (const std::uint64_t start : starts) {
+        for (const std::uint16_t ms : delays) {
+            const auto delay = [ms] { delay_ms(ms); };
+            const WaitEnd every = wait_from(start, 0, delay);
+            // The front-end waking part way (the skip stops before it), or never.
+            for (const std::uint64_t wake : {std::uint64_t{3'001}, UINT64_MAX}) {
+                const WaitEnd skipped = wait_from(start, wake, delay);
+                EXPECT_EQ(skipped.clock, every.clock)
+                    << start << " + " << ms << " ms, wake " << wake;
+                if (every.clock - start > 40'000 && wake == UINT64_MAX) {
+                    EXPECT_EQ(skipped.calls_seen, 0u) << start << " + " << ms << " ms";
+                }
+            }
+        }
+    }
+}
+
+TEST(PollSkip, RetraceWaitsEndAtTheClockOfEveryRead)
+{
+    // From inside a retrace, its last clock, the clock after, just before the next, and far on.
+    const std::uint64_t starts[] = {0,      1,      74,     75,     76,     77,
+                                    17'044, 17'045, 17'046, 17'120, 17'122, 1'193'182 * 3 + 11};
+    for (const std::uint64_t start : starts) {
+        const WaitEnd every = wait_from(start, 0, wait_vertical_retrace);
+        EXPECT_TRUE(Vga::in_retrace(every.clock)) << start;
+        for (const std::uint64_t wake : {std::uint64_t{50}, std::uint64_t{9'000}, UINT64_MAX}) {
+            const WaitEnd skipped = wait_from(start, wake, wait_vertical_retrace);
+            EXPECT_EQ(skipped.clock, every.clock) << start << ", wake " << wake;
+        }
     }
 }
