@@ -70,6 +70,7 @@ void AudioOutput::speaker_changed(std::uint64_t clock, bool on)
 }
 
 // The worker: opens the device when a change asks for it, closes it after a silence.
+// Changed on purpose [sound-device]: the first sound after a silence comes later by the opening.
 void AudioOutput::work()
 {
     std::unique_lock lock(mutex_);

@@ -44,14 +44,14 @@ RgbPicture decode_bmp(const std::uint8_t* bytes, std::size_t size)
         bits = le(bytes + 28, 2);
         compression = le(bytes + 30, 4);
     }
-    // Changed on purpose: a negative height is a top-down picture, no "empty picture".
+    // A negative height is a top-down picture.
     if (height < 0) height = -height;
     if (compression != 0 && compression != 3)
         throw CameraError("a compressed BMP (only uncompressed ones are read)");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw CameraError("a BMP of " + std::to_string(bits) + " bits a pixel");
     check_picture_size(width, height, size, 8);
-    // Changed on purpose: a BMP shorter than its rows was taken, its missing rows black.
+    // A BMP shorter than its rows is refused.
     const std::uint64_t row = (std::uint64_t(width) * bits + 31) / 32 * 4;
     if (offset > size || (size - offset) / row < std::uint64_t(height))
         throw CameraError("file is truncated (its header promises " +

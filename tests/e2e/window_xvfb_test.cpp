@@ -133,7 +133,7 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit)
 
 }  // namespace
 
-TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
+TEST(WindowXvfbE2E, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -222,7 +222,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     EXPECT_LT(last - first, 48000u * 3 / 10) << "sound after F9";
 }
 
-TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
+TEST(WindowXvfbE2E, CaptureSaveANamedPictureOpenHelpAndQuit)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -282,7 +282,7 @@ TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
 }
 
-TEST(WindowXvfb, F12NeverWritesThroughALink)
+TEST(WindowXvfbE2E, F12NeverWritesThroughALink)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -303,7 +303,7 @@ TEST(WindowXvfb, F12NeverWritesThroughALink)
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
 }
 
-TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
+TEST(WindowXvfbE2E, ClosingTheWindowEndsTheRunAtTheNextPoll)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -349,7 +349,7 @@ int blue_pixels(const Shot& s)
 
 }  // namespace
 
-TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
+TEST(WindowXvfbE2E, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
@@ -419,7 +419,7 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
 // Where the window redraws only the rows that changed (SDL's software renderer, as on
 // Xvfb), the pointer moved all over the picture leaves no trace: what the window shows
 // then is what a whole redraw (after the window was unmapped and mapped again) shows.
-TEST(WindowXvfb, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
+TEST(WindowXvfbE2E, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
@@ -458,7 +458,7 @@ TEST(WindowXvfb, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
 }
 
 // After a quit in the window the closing screen stays on the terminal; -q leaves it off.
-TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
+TEST(WindowXvfbE2E, QuietLeavesTheClosingScreenOffTheTerminal)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -480,7 +480,7 @@ TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
     }
 }
 
-TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
+TEST(WindowXvfbE2E, AScaleTooLargeIsReducedAndFillStretchesThePicture)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
@@ -537,7 +537,7 @@ TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
     }
 }
 
-TEST(WindowXvfb, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
+TEST(WindowXvfbE2E, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is missing";
@@ -603,7 +603,7 @@ int try_window(const fs::path& dir, const std::string& binary, void (*set_up)())
 
 }  // namespace
 
-TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
+TEST(WindowWithoutDisplayE2E, FramegetSaysSoInOneLine)
 {
     ScratchDir dir;
     const int status = try_window(dir.path(), FRAMEGET_BINARY, [] {
@@ -621,7 +621,7 @@ TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
 // The window is a part of its own, loaded only for a window: a headless run never loads
 // SDL (the loader's own record of the libraries it opens shows it), and a frameget whose
 // part is missing says so in one line.
-TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
+TEST(WindowPartE2E, AHeadlessRunNeverLoadsSdl)
 {
     ScratchDir dir;
     ::setenv("LD_DEBUG", "files", 1);
@@ -633,7 +633,7 @@ TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
     EXPECT_EQ(run.stderr_text.find("SDL"), std::string::npos) << run.stderr_text;
 }
 
-TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
+TEST(WindowPartE2E, AFramegetWithoutItsPartSaysSoInOneLine)
 {
     // The window part missing, or something that is not a file where it should be (a FIFO would
     // block the loader for ever).

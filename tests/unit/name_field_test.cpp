@@ -345,6 +345,15 @@ TEST_F(NameFieldTest, PrefixFieldTakesFive)
     EXPECT_EQ(tones(field_full_divisor), 1u);
 }
 
+// A longer max_length than the text buffer holds takes 8, as a save name does.
+TEST_F(NameFieldTest, AMaxLengthPastTheBufferTakesEight)
+{
+    auto keys = text_keys("abcdefghijk");
+    keys.push_back(enter);
+    EXPECT_EQ(run(typed(keys), 40), "ABCDEFGH");
+    EXPECT_EQ(tones(field_full_divisor), 3u);
+}
+
 // The cursor in the cell after the text: rows 1 to 7 shown for three ticks, hidden for
 // three, about 165 ms each; row 0 is never part of it.
 TEST_F(NameFieldTest, CursorBlinksEveryThreeTicks)
