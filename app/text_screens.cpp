@@ -66,7 +66,7 @@ static_assert(sizeof help_codes - 1 == 2 + 655);
 
 // The program's name on a blue band, and a goodbye. Rows 23 and 24 stay empty: the
 // system's prompt is printed there once the program has ended.
-// Changed on purpose: the closing screen is our own.
+// Changed on purpose [closing-screen]: the closing screen is our own.
 constexpr char closing_codes[] =
     "\x74\x00"  // 116 bytes of codes
     /*  0 */ "\x18"
@@ -94,7 +94,8 @@ const CrunchedScreen closing_screen = {bytes_of(closing_codes)};
 // row below the row where the current line began, so a line longer than 80 cells runs on
 // into the next row. A code whose operands lie past the count, or a cell past row 24,
 // ends the drawing: nothing is written outside the text screen.
-// Changed on purpose: the PC's renderer ran on into memory past the count or row 24.
+// Changed on purpose [crunched-render]: the PC's renderer ran on into memory past the count or
+// row 24.
 void render_crunched(const CrunchedScreen& screen)
 {
     const std::uint8_t* code = screen.bytes + 2;

@@ -11,7 +11,7 @@
 #include "platform/devices/digitiser.h"
 #include "platform/machine/machine.h"
 #include "platform/memory.h"
-#include "tests/unit/scripted_digitiser.h"
+#include "tests/support/scripted_digitiser.h"
 
 namespace {
 

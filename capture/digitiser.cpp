@@ -25,7 +25,8 @@ constexpr std::uint32_t pulse_budget_reads = 5'000'000;
 // Reads until the status line shows the level; false when the budget runs out.
 bool wait_status(std::uint8_t level)
 {
-    // Changed on purpose: the PC waited for ever; a device that stops answering ends the grab.
+    // Changed on purpose [digitiser-timeout]: the PC waited for ever; a device that stops answering
+    // ends the grab.
     for (std::uint32_t reads = 0; reads < pulse_budget_reads; ++reads)
         if ((port_in(digitiser_port) & status_bit) == level) return true;
     return false;

@@ -171,8 +171,8 @@ void colour_sequence()
         make_sequence_name(name, app.seq_prefix, static_cast<std::uint16_t>(app.seq_counter - 1),
                            ".TGA");
         write_tga(name);  // a failure has given its own feedback
-        // Changed on purpose: the PC threw the set shown as 999 away; it is written, then the
-        // sequence ends as it did at its limit.
+        // Changed on purpose [set-999]: the PC threw the set shown as 999 away; it is written, then
+        // the sequence ends as it did at its limit.
         if (app.seq_counter > last_sequence_number) {
             mouse_hide();
             return;
@@ -196,7 +196,8 @@ bool prompt_sequence_prefix()
     if (text == nullptr) {
         press_name_close_box();
         rising_sweep();
-        // Changed on purpose: the prompt itself sets the menu border back on a cancel.
+        // Changed on purpose [prefix-border]: the prompt itself sets the menu border back on a
+        // cancel.
         set_border_colour(menu_border_colour);
         return false;
     }

@@ -56,9 +56,7 @@ target_link_libraries(frameget_host PUBLIC frameget_program frameget_platform PR
 # The node runner is told its data folder (--data-dir); the page has the files built in.
 target_compile_definitions(frameget_host PUBLIC
     FRAMEGET_VERSION="${PROJECT_VERSION}"
-    FRAMEGET_DATA_FROM_BINDIR="../share/frameget"
-    FRAMEGET_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
-    FRAMEGET_INSTALLED_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+    FRAMEGET_DATA_FROM_BINDIR="../share/frameget")
 
 # The command line under node: NODERAWFS gives it the real current directory.
 add_executable(frameget host/main.cpp)

@@ -68,7 +68,8 @@ bool load_menu_picture(const char* name, std::uint16_t destination, std::uint16_
     if (read.outcome == ReadOutcome::failed) return false;
     if (file_close(opened.handle)) return false;
 
-    // Changed on purpose: the PC decoded whatever lay in memory past the bytes the file gave.
+    // Changed on purpose [loader-bounds]: the PC decoded whatever lay in memory past the bytes the
+    // file gave.
     const std::uint32_t delivered = read.bytes_read;
     std::uint32_t pos = pcx_header_bytes;
     const std::uint32_t written =
@@ -101,7 +102,8 @@ std::uint8_t load_sprite_library(const char* name, std::uint16_t first, std::uin
 
     // The directory stays in the program's own memory, since every sprite's data pass
     // through compose_buf. What a short read leaves unread is 0.
-    // Changed on purpose: the PC read the directory into compose_buf; the DOS calls are the same.
+    // Changed on purpose [library-headers]: the PC read the directory into compose_buf; the DOS
+    // calls are the same.
     std::uint8_t directory[directory_bytes] = {};
     if (file_read_data(handle, directory, directory_bytes).outcome != ReadOutcome::data) return 1;
 

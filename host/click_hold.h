@@ -1,7 +1,8 @@
 // host/click_hold.h — the host's mouse buttons to the mouse driver, each held down at least
 // a moment, so that a click faster than the program's polls (a tap on a touchpad, a
 // synthetic click) is still seen, as a scripted click is. The window and the page share it.
-// Changed on purpose: a PC mouse driver reported the state only, and such clicks were lost.
+// Changed on purpose [click-hold]: a PC mouse driver reported the state only, and such clicks were
+// lost.
 #pragma once
 #include <cstdint>
 

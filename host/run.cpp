@@ -132,7 +132,7 @@ int run_frameget(const Options& o, const char* argv0)
         return 0;
     }
 
-    // Changed on purpose: SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
+    // SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
     // a file being written abandoned and the outputs finished: 128 + n headless; in a window
     // they quit as closing it does.
     install_stop_signals(o.headless ? 128 : 0);
@@ -409,8 +409,8 @@ int run_frameget(const Options& o, const char* argv0)
             std::fputs("frameget: the script ran out while the program still ran\n", stderr);
     }
 #ifdef FRAMEGET_HAVE_WINDOW
-    // Changed on purpose: on the PC the user saw the closing screen after quitting; a window
-    // that closed at once would never show it.
+    // Changed on purpose [closing-screen-stays]: on the PC the user saw the closing screen after
+    // quitting; a window that closed at once would never show it.
     if (window && program_ended && !window->closed_by_user() && o.snap.empty())
         window->show_last_screen(last_screen_ms);
 #endif
@@ -432,7 +432,7 @@ int run_frameget(const Options& o, const char* argv0)
                    status ? stderr : stdout);
     }
     if (status == 0 && picture_failed) status = exit_cannot_create;
-    // Changed on purpose: a command-line output that could not be written is exit 73.
+    // A command-line output that could not be written is exit 73.
     if (!o.record_audio.empty()) {
         std::string error;
         if (!recording.finish(machine.now(), &error)) {

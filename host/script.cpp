@@ -188,8 +188,8 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
     auto add = [&](ScriptEvent e, std::uint32_t count = 1, std::uint64_t every = 0) {
         out.steps.push_back(ScriptStep{std::move(e), count, every});
     };
-    // Changed on purpose: `count` taps of a key are one step however many (they once were a
-    // list of every tap, gigabytes for a small file); the player makes each when reached.
+    // `count` taps of a key are one step however many, so a script costs memory by its
+    // text; the player makes each tap when machine time reaches it.
     auto tap = [&](const PcKey& key, Modifiers mods, std::uint32_t count) {
         ScriptEvent e;
         e.clock = t;
@@ -282,7 +282,7 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
         add(e);
     } else if (verb == "screenshot") {
         if (args.size() != 1) return fail("screenshot takes a file name");
-        // Changed on purpose: a screenshot is a PNG, so its name says so.
+        // A screenshot is a PNG, so its name says so.
         if (!ends_with_png(args[0])) return fail("screenshot takes a file name ending in .png");
         ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
         e.text = args[0];
@@ -431,7 +431,7 @@ bool load_script(const std::string& path, Script& out, std::string* error)
     struct stat st {};
     if (::fstat(fd, &st) != 0) return cannot(std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return cannot(std::strerror(EISDIR));
-    // Changed on purpose: a script is text a person writes; an endless input (/dev/zero, a
+    // A script is text a person writes; an endless input (/dev/zero, a
     // stream that never ends) is refused at a bound instead of read until memory runs out.
     constexpr std::size_t max_script_bytes = 64u << 20;
     std::string all;

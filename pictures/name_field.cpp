@@ -134,7 +134,7 @@ void erase_character()
 const char* edit_name(std::uint16_t x, std::uint16_t y, std::uint16_t max_length,
                       std::uint8_t text_colour, std::uint8_t field_colour)
 {
-    // Changed on purpose: max_length is capped at the text buffer's 8 characters.
+    // Changed on purpose [buffer-bounds]: max_length is capped at the text buffer's 8 characters.
     if (max_length > sizeof name_field.text - 1) max_length = sizeof name_field.text - 1;
     name_field.text_colour = text_colour;
     name_field.field_colour = field_colour;

@@ -134,7 +134,8 @@ bool written(const WriteResult& r)
 
 // Nothing more is written after a failed write; the file is closed all the same, so that
 // failed saves never use up the DOS handles. What was written stays on the disk.
-// Changed on purpose: the PC left the file open after a failed write, using up a handle.
+// Changed on purpose [pcx-closes]: the PC left the file open after a failed write, using up a
+// handle.
 bool abandon_file()
 {
     file_close(app.out_handle);

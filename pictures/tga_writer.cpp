@@ -26,7 +26,8 @@ bool write_failed(const WriteResult& r)
 }
 
 // The writer stops at a failed write; the file keeps what was written and is closed.
-// Changed on purpose: the PC left the file open after a failed write, using up a handle.
+// Changed on purpose [tga-closes]: the PC left the file open after a failed write, using up a
+// handle.
 bool abandon_file()
 {
     file_close(app.out_handle);
@@ -46,7 +47,8 @@ std::uint8_t component_of(std::uint16_t level)
 // byte, which no acquisition writes, can be one) counts as the nearest stored value.
 std::uint16_t level_of(std::uint8_t stored)
 {
-    // Changed on purpose: a byte outside the stored values is clamped, not taken as a level.
+    // Changed on purpose [component-clamp]: a byte outside the stored values is clamped, not taken
+    // as a level.
     if (stored < 0x11) stored = 0x11;
     if (stored > 0x50) stored = 0x50;
     return static_cast<std::uint16_t>(0x50 - stored);

@@ -30,8 +30,8 @@ void pace_tick_read(Machine& m)
 void pace_count_read(Machine& m)
 {
     const std::uint64_t now = m.now();
-    // Changed on purpose: the PC spun through every delay; here a long silent one sleeps in
-    // slices, and never within a sound effect's tones and silences.
+    // Changed on purpose [window-delays]: the PC spun through every delay; here a long silent one
+    // sleeps in slices, and never within a sound effect's tones and silences.
     sleep_clocks(m, count_read_sleep(count_run, &m, now, m.timer.speaker_on(),
                                      m.timer.speaker_changes(), m.input_polls()));
     count_run.last = m.now();

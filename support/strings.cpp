@@ -23,7 +23,8 @@ std::uint16_t str_length(const char* text)
 // below 2 has no digits and gives the empty text.
 void decimal_text(char* out, std::uint16_t value, std::uint16_t base)
 {
-    // Changed on purpose: a base below 2 gives the empty text; the PC looped for ever.
+    // Changed on purpose [buffer-bounds]: a base below 2 gives the empty text; the PC looped for
+    // ever.
     if (base < 2) {
         out[0] = 0;
         return;

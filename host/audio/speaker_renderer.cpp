@@ -53,8 +53,8 @@ void SpeakerRenderer::add(const std::vector<SpeakerEvent>& events)
     for (const auto& e : events) add(e);
 }
 
-// Changed on purpose: one oscillator keeps its phase and its edges are band-limited, with a
-// 0.125 ms fade at the gate; a PC speaker's restarts and clicks would be pops here.
+// Changed on purpose [speaker-wave]: one oscillator keeps its phase and its edges are band-limited,
+// with a 0.125 ms fade at the gate; a PC speaker's restarts and clicks would be pops here.
 double SpeakerRenderer::position_of(std::uint64_t clock) const
 {
     const std::uint64_t whole = clock / pit_input_hz, part = clock % pit_input_hz;

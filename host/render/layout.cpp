@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-// Changed on purpose: both modes share one 4:3 picture with the overscan as a band round it.
+// Changed on purpose [four-by-three]: both modes share one 4:3 picture with the overscan as a band
+// round it.
 Layout layout_for(int drawable_width, int drawable_height, std::uint8_t mode, bool fill)
 {
     Layout l;

@@ -12,7 +12,7 @@ constexpr std::uint32_t text_screen_address = 0xB8000;
 constexpr int cursor_first_row = 14, cursor_last_row = 15;
 }  // namespace
 
-// Changed on purpose: blinking follows the machine's retrace frames, so screenshots are
+// Changed on purpose [blink]: blinking follows the machine's retrace frames, so screenshots are
 // deterministic.
 BlinkPhase blink_phase_at(std::uint64_t machine_clock)
 {

@@ -18,8 +18,8 @@ void WebAudio::feed()
     next_event_ = m_.speaker.copy_since(next_event_, new_events_);
     const std::uint64_t now = m_.now();
     if (fg_audio_rate() == 0) {
-        // Changed on purpose: browsers start sound only at the first click or key; what the
-        // program played before that is dropped, not played late.
+        // Changed on purpose [web-sound-latency]: browsers start sound only at the first click or
+        // key; what the program played before that is dropped, not played late.
         if (!new_events_.empty()) speaker_on_ = new_events_.back().on;
         renderer_.reset();
         return;

@@ -13,8 +13,8 @@ namespace {
 
 constexpr double pump_interval_other_ms = 4.0;  // during every call but input polls
 constexpr double spinning_gap_ms = 2.0;         // polls closer than this: the program waits
-// Changed on purpose: the PC's polls spun; here a poll that has seen no input for a while
-// hands the page's thread back to the browser until the next page event or a short slice.
+// A poll that has seen no input for a while hands the page's thread back to the browser until the
+// next page event or a short slice.
 constexpr double idle_after_ms = 20.0;  // no input for this long: sleep in polls
 // A page event ends a sleep at once, so the slices only bound how late the program sees
 // time pass while it polls for input: within a display frame, and after a longer lull

@@ -83,6 +83,8 @@ bool AudioOutput::stream_quiet() const
 }
 
 // The worker: opens the device, pauses it between sounds, lets it go at the next tone.
+// Changed on purpose [sound-device]: the sound comes out a fixed latency after the program
+// made it, from the machine's timeline; a stall makes it later, never longer or cut.
 void AudioOutput::work()
 {
     if (!open_device()) return;  // no device: the run stays silent

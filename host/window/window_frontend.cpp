@@ -541,8 +541,8 @@ void SdlWindow::handle_key(const SDL_KeyboardEvent& e, bool down, double now)
                        Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt},
                        (mod & KMOD_NUM) != 0,
                        now};
-    // Changed on purpose: a PC typed by its US table; here the character of a key that types
-    // one is the user's layout's, as SDL's text input gives it (the scan code stays the
+    // Changed on purpose [typed-layout]: a PC typed by its US table; here the character of a key
+    // that types one is the user's layout's, as SDL's text input gives it (the scan code stays the
     // position's).
     if (!p.mods.ctrl && !alt && !k->keypad && !k->grey && k->normal >= 0x20 && k->normal < 0x7F)
         pending_ = p;
@@ -573,7 +573,7 @@ void SdlWindow::move_pointer(int window_x, int window_y)
     }
 }
 
-// Changed on purpose: the window presents from any platform call, not only input polls, so
+// The window presents from any platform call, not only input polls, so
 // the pointer moves during long delays as the PC's driver moved it.
 void SdlWindow::maybe_present(double now)
 {
@@ -731,7 +731,7 @@ void SdlWindow::take_screenshot()
         char buf[32];
         std::snprintf(buf, sizeof buf, "frameget-%03d.png", n);
         std::error_code ec;
-        // Changed on purpose: a link, even a dangling one, takes its number; none is followed.
+        // A link, even a dangling one, takes its number; none is followed.
         if (!std::filesystem::exists(std::filesystem::symlink_status(buf, ec))) {
             name = buf;
             break;

@@ -14,7 +14,7 @@
 #include "platform/devices/capture_devices.h"
 #include "platform/machine/printable.h"
 
-// Changed on purpose: a reason quoting the input (a Y4M header) once reached the terminal raw.
+// A reason may quote the input (a Y4M header): its control bytes are escaped.
 CameraError::CameraError(const std::string& why) : std::runtime_error(printable(why)) {}
 
 namespace {

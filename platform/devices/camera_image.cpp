@@ -63,7 +63,7 @@ std::unique_ptr<Camera> make_image_camera(const std::string& path)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) fail(path, "is a directory");
-    // Changed on purpose: a FIFO, device or socket is refused at once, never waited on.
+    // A FIFO, device or socket is refused at once, never waited on.
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!read_regular_file(path, max_file_bytes, bytes, &why)) fail(path, why);

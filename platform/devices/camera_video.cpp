@@ -30,7 +30,7 @@ namespace {
 
 constexpr int retry_interval_ms = 1000;
 constexpr int exit_wait_ms = 2000;
-// Changed on purpose: a stream that stops delivering no longer holds the run for ever. A file
+// A stream that stops delivering no longer holds the run for ever. A file
 // that gives no frame for this long has stalled and keeps its last frame; a live camera is
 // started again, as when its stream ends.
 constexpr int file_stall_ms = 15'000;

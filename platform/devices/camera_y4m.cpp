@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::size_t max_line = 4096;
 constexpr int max_side = 1 << 14;
-// Changed on purpose: a live stream that never delivers ends the run instead of hanging.
+// A live stream that never delivers ends the run instead of hanging.
 constexpr int first_frame_timeout_ms = 15'000;
 
 // Machine time times a frame rate needs more than 64 bits.
@@ -361,8 +361,6 @@ bool read_frame(StreamReader& in, const Y4mFormat& f, std::uint8_t* out)
 
 // The first frame, into a buffer that grows as its bytes arrive (at most twice what came),
 // and from a file only when the file can hold it.
-// Changed on purpose: the buffer was the header's frame size at once, so a 30-byte stream
-// claiming 64 megapixels took 96 MB or more.
 bool read_first_frame(StreamReader& in, const Y4mFormat& f, std::vector<std::uint8_t>& out)
 {
     const auto head = in.line();

@@ -53,8 +53,8 @@ std::uint8_t Digitiser::read(std::uint16_t port, std::uint64_t clock)
         pixel_ = (pixel_ + 1) % frame_.size();
         return static_cast<std::uint8_t>(g >> 2);
     }
-    // Changed on purpose: the idle line flips after 16 reads or 60 clocks, whichever is later,
-    // so a probe finds the device at any host speed.
+    // Changed on purpose [digitiser-device]: the idle line flips after 16 reads or 60 clocks,
+    // whichever is later, so a probe finds the device at any host speed.
     const bool seen = level_reads_ > 0;
     const std::uint32_t reads = mode_ == Mode::busy ? busy_reads : idle_level_reads;
     const std::uint64_t clocks = mode_ == Mode::busy ? busy_clocks : idle_level_clocks;

@@ -40,7 +40,7 @@ void decode_palette_bmp(const std::uint8_t* bytes, std::size_t size, int width, 
     if (le(bytes + (header == 12 ? 22 : 26), 2) != 1)
         throw CameraError("cannot decode the BMP (bad BMP)");
     const long long entry = header == 12 ? 3 : 4;
-    // Changed on purpose: stb_image counted an OS/2 palette 4 entries short and took those
+    // stb_image counted an OS/2 palette 4 entries short and took those
     // colours from memory it never wrote; here every entry before the pixels is read.
     const long long entries = (static_cast<long long>(offset) - 14 - header) / entry;
     if (entries <= 0 || entries > 256 || std::uint64_t(14 + header + entries * entry) > size)
@@ -87,7 +87,7 @@ void decode_bmp(const std::uint8_t* bytes, std::size_t size, PictureRows& out)
         bits = le(bytes + 28, 2);
         compression = le(bytes + 30, 4);
     }
-    // Changed on purpose: a negative height is a top-down picture, no "empty picture".
+    // A negative height is a top-down picture.
     const bool top_down = height < 0;
     if (height < 0) height = -height;
     if (compression != 0 && compression != 3)
@@ -95,7 +95,7 @@ void decode_bmp(const std::uint8_t* bytes, std::size_t size, PictureRows& out)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw CameraError("a BMP of " + std::to_string(bits) + " bits a pixel");
     check_picture_size(width, height, size, 8);
-    // Changed on purpose: a BMP shorter than its rows was taken, its missing rows black.
+    // A BMP shorter than its rows is refused.
     const std::uint64_t row = (std::uint64_t(width) * bits + 31) / 32 * 4;
     if (offset > size || (size - offset) / row < std::uint64_t(height))
         throw CameraError("file is truncated (its header promises " +

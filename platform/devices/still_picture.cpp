@@ -17,8 +17,7 @@ void check_picture_size(long long width, long long height, std::size_t size,
                           " pixels a side");
     const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > max_picture_pixels) throw CameraError("picture larger than 64 megapixels");
-    // Changed on purpose: a header was believed whatever the file's size (60 bytes once made
-    // a 1.15 GB picture).
+    // A header is believed only as far as the file's size could hold its pixels.
     if (pixels / pixels_per_byte > size)
         throw CameraError("the picture's declared size (" + std::to_string(width) + " x " +
                           std::to_string(height) + ") is more than its " + std::to_string(size) +

@@ -43,7 +43,8 @@ std::string name_refusal(DosError error)
 
 }  // namespace
 
-// Changed on purpose: only valid 8.3 names in the current directory; no path, drive or device.
+// Changed on purpose [dos-names]: only valid 8.3 names in the current directory; no path, drive or
+// device.
 std::optional<DosError> check_dos_name(const std::string& name)
 {
     if (name.empty()) return DosError::file_not_found;
@@ -84,8 +85,8 @@ const std::filesystem::path& DosFiles::data_files_folder() const
     return data_files_here() || data_dir_.empty() ? current_dir_ : data_dir_;
 }
 
-// Changed on purpose: APPEND took each file where it found it, so a menu picture here and the
-// folder's sprite library made a pair neither shipped; the data files now come as a set.
+// Changed on purpose [data-pair]: APPEND took each file where it found it, so a menu picture here
+// and the folder's sprite library made a pair neither shipped; the data files now come as a set.
 bool DosFiles::may_fall_back(const std::string& name) const
 {
     const std::string want = upper(name);
@@ -183,11 +184,11 @@ std::uint16_t DosFiles::create(const std::string& name, std::uint16_t attributes
         tell_failure(name, "too many open files");
         return 0;
     }
-    // Changed on purpose: DOS emptied the old file at once; here the new one is written
-    // beside it and replaces it at close only if every write took all its bytes.
+    // Changed on purpose [write-beside]: DOS emptied the old file at once; here the new one is
+    // written beside it and replaces it at close only if every write took all its bytes.
     const auto existing = find(current_dir_, name, false);
     if (existing) {
-        // Changed on purpose: a FIFO, device, socket, directory or link of that name is
+        // A FIFO, device, socket, directory or link of that name is
         // refused as DOS refuses a name, never written through or waited on.
         if (const std::string why = why_not_replaceable(*existing); !why.empty()) {
             error = DosError::access_denied;
@@ -242,7 +243,7 @@ std::uint16_t DosFiles::open(const std::string& name, std::uint8_t mode, DosErro
         error = DosError::too_many_open_files;
         return 0;
     }
-    // Changed on purpose: only a regular file is opened, and never waited on (a FIFO put in
+    // Only a regular file is opened, and never waited on (a FIFO put in
     // its place after the lookup is refused too).
     const int fd = open_regular_file(*path, access != 0);
     if (fd < 0) {
@@ -347,7 +348,8 @@ void DosFiles::close(std::uint16_t handle, DosError& error)
     }
     // A file is put under its name only when complete: a name that held a picture keeps it
     // whole, and a new name is left free.
-    // Changed on purpose: DOS left the cut file under its name, a picture that looks whole.
+    // Changed on purpose [write-beside]: DOS left the cut file under its name, a picture that looks
+    // whole.
     const bool complete = h->complete && !injected;
     bool failed = injected;
     bool saved = false;
@@ -360,10 +362,10 @@ void DosFiles::close(std::uint16_t handle, DosError& error)
         else
             current_listing_.changed_by_us(before, added);
     };
-    // Changed on purpose: DOS wrote a save out when its buffers filled; here a save is on
-    // the disk before its name is (the file flushed before the rename, the folder after
-    // it). Saves that follow one another within a second of machine time (a sequence) are
-    // not flushed each; their file system is synced once the run of them is over.
+    // Changed on purpose [save-flush]: DOS wrote a save out when its buffers filled; here a save is
+    // on the disk before its name is (the file flushed before the rename, the folder after it).
+    // Saves that follow one another within a second of machine time (a sequence) are not flushed
+    // each; their file system is synced once the run of them is over.
     const std::uint64_t now = clock_ ? clock_->now_clocks() : 0;
     const bool in_run = saved_before_ && now - last_save_clock_ < save_run_gap_clocks;
     std::string why;

@@ -31,7 +31,7 @@ bool have_netpbm()
 
 constexpr int view_x_after_three_rights = 36;
 
-TEST(Acceptance, TheRoadOfATypicalCapture)
+TEST(AcceptanceE2E, TheRoadOfATypicalCapture)
 {
     if (!have_netpbm()) GTEST_SKIP() << "netpbm is not installed";
     ScratchDir dir;
@@ -129,7 +129,7 @@ std::string mode_script(const ModeCase& c)
     return s;
 }
 
-TEST(Acceptance, EveryCommandInEachMode)
+TEST(AcceptanceE2E, EveryCommandInEachMode)
 {
     const std::uintmax_t tga = 192'018;
     const ModeCase cases[] = {

@@ -195,7 +195,7 @@ TEST(SequenceE2E, CancelledPrefixPromptReturnsToTheMenuWithoutACapture)
 
 // Every way out of a sequence or a colour capture ends on the menu exactly as it was drawn
 // before capture mode began: the whole program headless, screenshots compared.
-TEST(SequenceWaysOut, EachEndsOnTheMenuAsItWasBefore)
+TEST(SequenceWaysOutE2E, EachEndsOnTheMenuAsItWasBefore)
 {
     const std::string select_sequence = "click left 24 72\n";
     const std::string turn_rgb_on = "click left 24 93\n";

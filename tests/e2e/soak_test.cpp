@@ -114,7 +114,7 @@ constexpr std::uint8_t esc = 0x01, space = 0x39, enter = 0x1C;
 constexpr int half_sequences = measure_resident ? 2 : 1;
 constexpr int half_singles = measure_resident ? 3000 : 500;
 
-TEST(Soak, TenThousandCapturesKeepTheResidentSizeFlatAndLeakNothing)
+TEST(SoakE2E, TenThousandCapturesKeepTheResidentSizeFlatAndLeakNothing)
 {
     TestMachine m({.data_dir = FRAMEGET_DATA_DIR});
     // As a headless run without a recording: no sink wants the speaker's history.

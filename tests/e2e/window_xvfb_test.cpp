@@ -135,7 +135,7 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit)
 
 }  // namespace
 
-TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
+TEST(WindowXvfbE2E, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -224,7 +224,7 @@ TEST(WindowXvfb, PointerClicksAndKeysDriveTheProgramAndScreenshotsShowIt)
     EXPECT_LT(last - first, 48000u * 3 / 10) << "sound after F9";
 }
 
-TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
+TEST(WindowXvfbE2E, CaptureSaveANamedPictureOpenHelpAndQuit)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -284,7 +284,7 @@ TEST(WindowXvfb, CaptureSaveANamedPictureOpenHelpAndQuit)
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
 }
 
-TEST(WindowXvfb, F12NeverWritesThroughALink)
+TEST(WindowXvfbE2E, F12NeverWritesThroughALink)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -305,7 +305,7 @@ TEST(WindowXvfb, F12NeverWritesThroughALink)
     EXPECT_EQ(wait_exit(child, 10s), 0) << read_file(dir / "stderr.txt");
 }
 
-TEST(WindowXvfb, ClosingTheWindowEndsTheRunAtTheNextPoll)
+TEST(WindowXvfbE2E, ClosingTheWindowEndsTheRunAtTheNextPoll)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -351,7 +351,7 @@ int blue_pixels(const Shot& s)
 
 }  // namespace
 
-TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
+TEST(WindowXvfbE2E, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
@@ -421,7 +421,7 @@ TEST(WindowXvfb, TheClosingScreenStaysInTheWindowUntilAKeyAClickOrTwoSeconds)
 // Where the window redraws only the rows that changed (SDL's software renderer, as on
 // Xvfb), the pointer moved all over the picture leaves no trace: what the window shows
 // then is what a whole redraw (after the window was unmapped and mapped again) shows.
-TEST(WindowXvfb, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
+TEST(WindowXvfbE2E, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
@@ -460,7 +460,7 @@ TEST(WindowXvfb, RowsRedrawnAloneLeaveTheWindowAsAWholeRedrawDoes)
 }
 
 // After a quit in the window the closing screen stays on the terminal; -q leaves it off.
-TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
+TEST(WindowXvfbE2E, QuietLeavesTheClosingScreenOffTheTerminal)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;
@@ -482,7 +482,7 @@ TEST(WindowXvfb, QuietLeavesTheClosingScreenOffTheTerminal)
     }
 }
 
-TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
+TEST(WindowXvfbE2E, AScaleTooLargeIsReducedAndFillStretchesThePicture)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("import")) GTEST_SKIP() << "ImageMagick's import is missing";
@@ -539,7 +539,7 @@ TEST(WindowXvfb, AScaleTooLargeIsReducedAndFillStretchesThePicture)
     }
 }
 
-TEST(WindowXvfb, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
+TEST(WindowXvfbE2E, ANameTypedOnAGermanOrFrenchLayoutSavesAsTyped)
 {
     REQUIRE_X_TOOLS();
     if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is missing";
@@ -605,7 +605,7 @@ int try_window(const fs::path& dir, const std::string& binary, void (*set_up)())
 
 }  // namespace
 
-TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
+TEST(WindowWithoutDisplayE2E, FramegetSaysSoInOneLine)
 {
     ScratchDir dir;
     const int status = try_window(dir.path(), FRAMEGET_BINARY, [] {
@@ -623,7 +623,7 @@ TEST(WindowWithoutDisplay, FramegetSaysSoInOneLine)
 // The window is a part of its own, loaded only for a window: a headless run never loads
 // SDL (the loader's own record of the libraries it opens shows it), and a frameget whose
 // part is missing says so in one line.
-TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
+TEST(WindowPartE2E, AHeadlessRunNeverLoadsSdl)
 {
     ScratchDir dir;
     ::setenv("LD_DEBUG", "files", 1);
@@ -635,7 +635,7 @@ TEST(WindowPart, AHeadlessRunNeverLoadsSdl)
     EXPECT_EQ(run.stderr_text.find("SDL"), std::string::npos) << run.stderr_text;
 }
 
-TEST(WindowPart, AFramegetWithoutItsPartSaysSoInOneLine)
+TEST(WindowPartE2E, AFramegetWithoutItsPartSaysSoInOneLine)
 {
     // The window part missing, or something that is not a file where it should be (a FIFO would
     // block the loader for ever).
@@ -720,7 +720,7 @@ BothRuns run_both_ways(const std::string& display, const std::string& script)
 // A script gives the same files in a window as headless: clicks that come close together,
 // long runs of keys (more than the BIOS buffer holds, were they not taken as they come),
 // and a save at the end.
-TEST(WindowXvfb, AScriptGivesTheSameFilesAsHeadless)
+TEST(WindowXvfbE2E, AScriptGivesTheSameFilesAsHeadless)
 {
     REQUIRE_X_TOOLS();
     struct Case {
@@ -797,7 +797,7 @@ key esc
 
 // A click the script gives while the window is still starting (at 500 ms) is taken, as it is
 // headless: RGB is on in the screenshot after it.
-TEST(WindowXvfb, AScriptsEarlyClickIsTaken)
+TEST(WindowXvfbE2E, AScriptsEarlyClickIsTaken)
 {
     REQUIRE_X_TOOLS();
     Xvfb server;

@@ -13,7 +13,7 @@ std::uint16_t header(std::uint16_t paragraph)
     return peek16(paragraph, 14);
 }
 
-TEST(ArenaTest, ReservationGrantsAtMostWhatIsFree)
+TEST(Arena, ReservationGrantsAtMostWhatIsFree)
 {
     struct Case {
         std::uint16_t free, requested, keep, want;
@@ -45,7 +45,7 @@ TEST(ArenaTest, ReservationGrantsAtMostWhatIsFree)
     }
 }
 
-TEST(ArenaTest, AFailedReservationLeavesNoArena)
+TEST(Arena, AFailedReservationLeavesNoArena)
 {
     // A second reservation that fails takes the first arena away: size goes to 0 first.
     for (const std::uint16_t keep : {0, 0x8EFF}) {
@@ -58,7 +58,7 @@ TEST(ArenaTest, AFailedReservationLeavesNoArena)
     }
 }
 
-TEST(ArenaTest, StartUpReservationIsOneFreeBlockAndTheEndMarker)
+TEST(Arena, StartUpReservationIsOneFreeBlockAndTheEndMarker)
 {
     TestMachine m;
     ASSERT_EQ(arena_reserve(24200, 0), 24200);
@@ -67,7 +67,7 @@ TEST(ArenaTest, StartUpReservationIsOneFreeBlockAndTheEndMarker)
     EXPECT_EQ(arena.rover, arena.base);
 }
 
-TEST(ArenaTest, RequestSizesInParagraphs)
+TEST(Arena, RequestSizesInParagraphs)
 {
     struct Case {
         std::uint32_t bytes;
@@ -87,7 +87,7 @@ TEST(ArenaTest, RequestSizesInParagraphs)
     }
 }
 
-TEST(ArenaTest, RefusesTooLargeAndAbsentArena)
+TEST(Arena, RefusesTooLargeAndAbsentArena)
 {
     TestMachine m;
     EXPECT_FALSE(arena_alloc(0)) << "no arena before the reservation";
@@ -97,7 +97,7 @@ TEST(ArenaTest, RefusesTooLargeAndAbsentArena)
     EXPECT_EQ(header(arena.base), 24199) << "a refused request changes nothing";
 }
 
-TEST(ArenaTest, BlocksFollowEachOtherAndATooLargeRequestChangesNothing)
+TEST(Arena, BlocksFollowEachOtherAndATooLargeRequestChangesNothing)
 {
     TestMachine m;
     ASSERT_EQ(arena_reserve(100, 0), 100);    // one free block of 99
@@ -119,7 +119,7 @@ TEST(ArenaTest, BlocksFollowEachOtherAndATooLargeRequestChangesNothing)
     EXPECT_FALSE(arena_alloc(0));
 }
 
-TEST(ArenaTest, LargeReservationIsLaidOutInBlocksOfAtMost0x7FFF)
+TEST(Arena, LargeReservationIsLaidOutInBlocksOfAtMost0x7FFF)
 {
     TestMachine m({.free_paragraphs = 0x8EFF});
     ASSERT_EQ(arena_reserve(0x8EFF, 0), 0x8EFF);
@@ -134,7 +134,7 @@ TEST(ArenaTest, LargeReservationIsLaidOutInBlocksOfAtMost0x7FFF)
     EXPECT_EQ(*p, arena.base + 0x7FFF + 1);
 }
 
-TEST(ArenaTest, FirstFitStepsPastShortFreeBlocks)
+TEST(Arena, FirstFitStepsPastShortFreeBlocks)
 {
     TestMachine m({.free_paragraphs = 0x8EFF});
     ASSERT_EQ(arena_reserve(0x8EFF, 0), 0x8EFF);

@@ -29,7 +29,7 @@ const std::filesystem::path data_dir = FRAMEGET_DATA_DIR;
 using Sprite = LoadedSprite;
 
 // Loads both files as start-up does and keeps what the program would see.
-class ArtworkTest : public ::testing::Test {
+class Artwork : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -66,7 +66,7 @@ int saved_grey(int i)
     return 0;
 }
 
-TEST_F(ArtworkTest, GreyRampMatchesTheSavedPictures)
+TEST_F(Artwork, GreyRampMatchesTheSavedPictures)
 {
     for (int i = 0x11; i <= 0x4F; ++i) {
         const int g = saved_grey(i) >> 2;
@@ -82,7 +82,7 @@ int luma(Rgb6 c)
     return 30 * c.r + 59 * c.g + 11 * c.b;
 }
 
-TEST_F(ArtworkTest, RoleColours)
+TEST_F(Artwork, RoleColours)
 {
     // Blue, red and green prompt boxes: their channel well above the other two.
     auto dominant = [](Rgb6 c, int channel) {
@@ -132,7 +132,7 @@ const Place places[] = {
     {sprite_digitiser_message, digitiser_message_place},
 };
 
-TEST_F(ArtworkTest, EverySpriteLiesOnTheScreenWhereItIsDrawn)
+TEST_F(Artwork, EverySpriteLiesOnTheScreenWhereItIsDrawn)
 {
     for (const Place& p : places) {
         const Sprite& s = sprites[p.sprite];
@@ -143,7 +143,7 @@ TEST_F(ArtworkTest, EverySpriteLiesOnTheScreenWhereItIsDrawn)
     }
 }
 
-TEST_F(ArtworkTest, SpritesFitTheArenaWithRoomToSpare)
+TEST_F(Artwork, SpritesFitTheArenaWithRoomToSpare)
 {
     int paragraphs = 0;
     for (const Sprite& s : sprites) paragraphs += (s.w * s.h + 16 + 17) / 16;
@@ -152,7 +152,7 @@ TEST_F(ArtworkTest, SpritesFitTheArenaWithRoomToSpare)
     EXPECT_LE(paragraphs, 3811 * 3 / 4) << paragraphs << " paragraphs";
 }
 
-TEST_F(ArtworkTest, BoxesAreTwelveByTwelveAndTheMenuShowsThemOff)
+TEST_F(Artwork, BoxesAreTwelveByTwelveAndTheMenuShowsThemOff)
 {
     for (int k : {0, 1}) {
         EXPECT_EQ(sprites[k].w, 12);
@@ -169,7 +169,7 @@ TEST_F(ArtworkTest, BoxesAreTwelveByTwelveAndTheMenuShowsThemOff)
             }
 }
 
-TEST_F(ArtworkTest, EveryControlShowsInsideItsHitRectangle)
+TEST_F(Artwork, EveryControlShowsInsideItsHitRectangle)
 {
     struct Control {
         const char* name;
@@ -233,14 +233,14 @@ bool menu_shows_text(const std::array<std::uint8_t, 64000>& m, const std::string
     return false;
 }
 
-TEST_F(ArtworkTest, MenuShowsTheLabelsAndTheName)
+TEST_F(Artwork, MenuShowsTheLabelsAndTheName)
 {
     for (const char* label : {"Single", "Sequence", "RGB", "Horizontal", "Save Picture", "Capture"})
         EXPECT_TRUE(menu_shows_text(menu, label, 0)) << label;
     EXPECT_TRUE(menu_shows_text(menu, "FRAMEGET", 0) || menu_shows_text(menu, "FRAMEGET", 1));
 }
 
-TEST_F(ArtworkTest, NamePanelFramesBothFields)
+TEST_F(Artwork, NamePanelFramesBothFields)
 {
     // The panel at (129, 92) is opaque under both fields (72 x 8 at (150, 118) and 45 x 8 at
     // (165, 118)) and under the close box at (133, 96) where a cancel draws sprite 8.
@@ -264,7 +264,7 @@ TEST_F(ArtworkTest, NamePanelFramesBothFields)
     }
 }
 
-TEST_F(ArtworkTest, CounterDigitsFallOnADarkDisplayAtBothPlaces)
+TEST_F(Artwork, CounterDigitsFallOnADarkDisplayAtBothPlaces)
 {
     // Plain: sprite at (32, 24), up to 4 digits from x 48 on row 46. Colour: sprite at
     // (59, 90), up to 3 digits from x 78 on row 112. The digits are white (15).
@@ -281,7 +281,7 @@ TEST_F(ArtworkTest, CounterDigitsFallOnADarkDisplayAtBothPlaces)
     }
 }
 
-TEST_F(ArtworkTest, FilterPromptsLieInThePromptBoxAndShowOnIt)
+TEST_F(Artwork, FilterPromptsLieInThePromptBoxAndShowOnIt)
 {
     const Place prompts[] = {{sprite_red_prompt, red_prompt_place},
                              {sprite_green_prompt, green_prompt_place},
@@ -304,7 +304,7 @@ TEST_F(ArtworkTest, FilterPromptsLieInThePromptBoxAndShowOnIt)
     EXPECT_NE(sprites[10].px, sprites[11].px);
 }
 
-TEST_F(ArtworkTest, LibraryHoldsRawAndPackedEntries)
+TEST_F(Artwork, LibraryHoldsRawAndPackedEntries)
 {
     const Bytes f = file_bytes(data_dir / "FRAMEGET.GLB");
     ASSERT_GE(f.size(), 1026u);
@@ -319,7 +319,7 @@ TEST_F(ArtworkTest, LibraryHoldsRawAndPackedEntries)
     EXPECT_GT(packed, 0);
 }
 
-TEST_F(ArtworkTest, MenuFileIsReadWholeAndEndsInThePalette)
+TEST_F(Artwork, MenuFileIsReadWholeAndEndsInThePalette)
 {
     const Bytes f = file_bytes(data_dir / "FRAMEGET.MNU");
     ASSERT_LE(f.size(), 65535u);
@@ -346,7 +346,7 @@ bool read_ppm(const std::filesystem::path& p, int& w, int& h, Bytes& rgb)
     return true;
 }
 
-TEST_F(ArtworkTest, IndependentDecodersSeeTheSamePixels)
+TEST_F(Artwork, IndependentDecodersSeeTheSamePixels)
 {
     const Bytes f = file_bytes(data_dir / "FRAMEGET.MNU");
     const std::uint8_t* palette = &f[f.size() - 768];

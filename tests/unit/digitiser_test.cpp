@@ -8,10 +8,10 @@
 
 #include "app/app_state.h"
 #include "capture/digitiser.h"
-#include "capture_test_support.h"
 #include "platform/memory.h"
 #include "platform/video.h"
-#include "scripted_digitiser.h"
+#include "support/capture_test_support.h"
+#include "support/scripted_digitiser.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -70,7 +70,7 @@ Screen expected_text(const Screen& before, const std::vector<std::pair<int, char
     return s;
 }
 
-class DrawTest : public ::testing::Test {
+class Draw : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -84,7 +84,7 @@ protected:
 // A sprite's pixels at (x, y) on, row under row from the same column; 0xFF leaves the
 // screen as it was (0xFE and 0x00 are ordinary colours); the last column and the bottom
 // right corner are reached and nothing beyond them is touched.
-TEST_F(DrawTest, SpritesAreDrawnRowByRowExceptTheTransparentColour)
+TEST_F(Draw, SpritesAreDrawnRowByRowExceptTheTransparentColour)
 {
     std::vector<std::uint8_t> ramp(5 * 3);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i + 1);
@@ -112,7 +112,7 @@ TEST_F(DrawTest, SpritesAreDrawnRowByRowExceptTheTransparentColour)
     }
 }
 
-TEST_F(DrawTest, SevenOfTheSequenceCounter)
+TEST_F(Draw, SevenOfTheSequenceCounter)
 {
     const Screen before = screen_bytes();
     draw_text(graphics_screen, 61, 46, 15, 1, "7");
@@ -120,7 +120,7 @@ TEST_F(DrawTest, SevenOfTheSequenceCounter)
               std::vector<int>{});
 }
 
-TEST_F(DrawTest, TextLeavesClearBitsAsTheyWere)
+TEST_F(Draw, TextLeavesClearBitsAsTheyWere)
 {
     // A glyph over a patterned background keeps the background wherever its bits are clear.
     for (int i = 0; i < 64000; ++i)
@@ -137,7 +137,7 @@ struct PenCase {
     std::vector<std::pair<int, char>> cells;  // where the glyphs must land, from x 10
 };
 
-TEST_F(DrawTest, PenMovesBySpacingAndTab)
+TEST_F(Draw, PenMovesBySpacingAndTab)
 {
     const PenCase cases[] = {
         {"", 1, {}},
@@ -161,7 +161,7 @@ TEST_F(DrawTest, PenMovesBySpacingAndTab)
     }
 }
 
-TEST_F(DrawTest, CodesWithoutAGlyphDrawNothingAndLeaveThePen)
+TEST_F(Draw, CodesWithoutAGlyphDrawNothingAndLeaveThePen)
 {
     // Control codes (line feed and carriage return among them) and the codes from 0x80 up.
     const char between[] = {0x01,
@@ -186,7 +186,7 @@ TEST_F(DrawTest, CodesWithoutAGlyphDrawNothingAndLeaveThePen)
     }
 }
 
-TEST_F(DrawTest, FillScreenWritesExactly64000Bytes)
+TEST_F(Draw, FillScreenWritesExactly64000Bytes)
 {
     // Sentinels right before and after the screen's 64,000 bytes.
     poke8(0x9FFF, 15, 0x77);
@@ -199,7 +199,7 @@ TEST_F(DrawTest, FillScreenWritesExactly64000Bytes)
         ASSERT_EQ(peek8(graphics_screen, static_cast<std::uint16_t>(i)), 0x66) << i;
 }
 
-TEST_F(DrawTest, PaletteRoundTrip)
+TEST_F(Draw, PaletteRoundTrip)
 {
     std::array<std::uint8_t, 768> colours{};
     for (int i = 0; i < 768; ++i) colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3) % 64);
@@ -225,7 +225,7 @@ TEST_F(DrawTest, PaletteRoundTrip)
     }
 }
 
-TEST_F(DrawTest, PaletteFromConventionalMemory)
+TEST_F(Draw, PaletteFromConventionalMemory)
 {
     for (int i = 0; i < 768; ++i)
         poke8(0x2000, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(63 - i % 64));

@@ -33,7 +33,7 @@ struct DosCounter final : Frontend {
     void on_call(CallKind kind) override { dos_calls += kind == CallKind::dos; }
 };
 
-TEST(FilesTest, ReadOutcomes)
+TEST(Files, ReadOutcomes)
 {
     TestMachine m;
     write_host_file(m.dir() / "DATA.BIN", "hello");
@@ -62,7 +62,7 @@ TEST(FilesTest, ReadOutcomes)
     EXPECT_TRUE(file_close(f.handle));
 }
 
-TEST(FilesTest, CountsOfZeroMakeNoDosCall)
+TEST(Files, CountsOfZeroMakeNoDosCall)
 {
     TestMachine m;
     DosCounter counter;
@@ -76,7 +76,7 @@ TEST(FilesTest, CountsOfZeroMakeNoDosCall)
     m->attach_frontend(nullptr);
 }
 
-TEST(FilesTest, WriteOutcomesAndAnIncompleteFileLeavesTheOldOneWhole)
+TEST(Files, WriteOutcomesAndAnIncompleteFileLeavesTheOldOneWhole)
 {
     TestMachine m;
     write_host_file(m.dir() / "OUT.PCX", std::string(1000, 'x'));
@@ -99,7 +99,7 @@ TEST(FilesTest, WriteOutcomesAndAnIncompleteFileLeavesTheOldOneWhole)
     EXPECT_EQ(read_file(m.dir() / "OUT.PCX"), std::string(1000, 'x'));
 }
 
-TEST(FilesTest, OpenModeIsMaskedBeforeDos3)
+TEST(Files, OpenModeIsMaskedBeforeDos3)
 {
     // Mode 0x20 asks for "deny write" sharing, which DOS 2 does not know and refuses as an
     // invalid access code; the file services pass only the access bits to DOS 2.
@@ -114,7 +114,7 @@ TEST(FilesTest, OpenModeIsMaskedBeforeDos3)
     }
 }
 
-TEST(DosNamesTest, OnlyDos83NamesInTheCurrentDirectory)
+TEST(DosNames, OnlyDos83NamesInTheCurrentDirectory)
 {
     TestMachine m;
     const char* refused[] = {"../X.PCX", "A/B.PCX", "A\\B.PCX", "C:X.PCX", "NUL.PCX",
@@ -140,7 +140,7 @@ TEST(DosNamesTest, OnlyDos83NamesInTheCurrentDirectory)
     }
 }
 
-TEST(DosNamesTest, MatchingIgnoresCaseAndCreateKeepsTheExistingName)
+TEST(DosNames, MatchingIgnoresCaseAndCreateKeepsTheExistingName)
 {
     TestMachine m;
     write_host_file(m.dir() / "abc.pcx", "old contents");
@@ -164,7 +164,7 @@ TEST(DosNamesTest, MatchingIgnoresCaseAndCreateKeepsTheExistingName)
     EXPECT_TRUE(std::filesystem::exists(m.dir() / "NEW.PCX")) << "DOS stores names in capitals";
 }
 
-TEST(DosNamesTest, ReadOnlyOpenFallsBackToTheDataFolder)
+TEST(DosNames, ReadOnlyOpenFallsBackToTheDataFolder)
 {
     const auto data = std::filesystem::temp_directory_path() / "frameget-test-data-folder";
     std::filesystem::create_directories(data);
@@ -189,7 +189,7 @@ TEST(DosNamesTest, ReadOnlyOpenFallsBackToTheDataFolder)
 // The data files come from one place: both from the current directory when either is
 // there (in any case of its name), both from the data folder otherwise. Other names fall
 // back on their own.
-TEST(DosNamesTest, TheDataFilesComeFromOneFolderAsASet)
+TEST(DosNames, TheDataFilesComeFromOneFolderAsASet)
 {
     const auto data = std::filesystem::temp_directory_path() / "frameget-test-data-set";
     std::filesystem::create_directories(data);
@@ -225,7 +225,7 @@ TEST(DosNamesTest, TheDataFilesComeFromOneFolderAsASet)
     std::filesystem::remove_all(data);
 }
 
-TEST(DosNamesTest, HandlesRunOutAfterFifteenOpenFiles)
+TEST(DosNames, HandlesRunOutAfterFifteenOpenFiles)
 {
     TestMachine m;
     std::vector<std::uint16_t> handles;

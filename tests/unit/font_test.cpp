@@ -16,7 +16,7 @@ struct GlyphCase {
     std::array<std::uint8_t, 8> rows;
 };
 
-TEST(FontTest, DocumentedGlyphsAreExact)
+TEST(Font, DocumentedGlyphsAreExact)
 {
     const GlyphCase cases[] = {
         {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
@@ -42,14 +42,14 @@ TEST(FontTest, DocumentedGlyphsAreExact)
     }
 }
 
-TEST(FontTest, GlyphOfIndexesTheTableInCodeOrder)
+TEST(Font, GlyphOfIndexesTheTableInCodeOrder)
 {
     EXPECT_EQ(glyph_of(0x20), &Font8x8[0]);
     EXPECT_EQ(glyph_of(0x41), &Font8x8[8 * 0x21]);
     EXPECT_EQ(glyph_of(0x7F), &Font8x8[8 * 95]);
 }
 
-TEST(FontTest, OnlyDescendersAndTheUnderscoreUseRowSeven)
+TEST(Font, OnlyDescendersAndTheUnderscoreUseRowSeven)
 {
     const std::string below = "gjpqy,;_";
     for (int code = 0x20; code <= 0x7F; ++code) {
@@ -59,7 +59,7 @@ TEST(FontTest, OnlyDescendersAndTheUnderscoreUseRowSeven)
     }
 }
 
-TEST(FontTest, CapitalsAndDigitsReachTheTopAndBottomOfRowsZeroToSix)
+TEST(Font, CapitalsAndDigitsReachTheTopAndBottomOfRowsZeroToSix)
 {
     // A capital or a digit is a full-height shape: ink in row 0 and in row 6.
     for (int code = 0x30; code <= 0x5A; ++code) {
@@ -70,7 +70,7 @@ TEST(FontTest, CapitalsAndDigitsReachTheTopAndBottomOfRowsZeroToSix)
     }
 }
 
-TEST(FontTest, EveryPrintableGlyphHasInkAndNoTwoAreAlike)
+TEST(Font, EveryPrintableGlyphHasInkAndNoTwoAreAlike)
 {
     std::set<std::string> seen;
     for (int code = 0x21; code <= 0x7F; ++code) {
@@ -81,7 +81,7 @@ TEST(FontTest, EveryPrintableGlyphHasInkAndNoTwoAreAlike)
     }
 }
 
-TEST(FontTest, ZeroIsNotTheCapitalO)
+TEST(Font, ZeroIsNotTheCapitalO)
 {
     EXPECT_NE(std::memcmp(glyph_of('0'), glyph_of('O'), 8), 0);
     EXPECT_NE(glyph_of('0')[3], glyph_of('O')[3]);  // the diagonal crosses the middle row

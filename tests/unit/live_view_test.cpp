@@ -18,14 +18,14 @@
 #include "app/pointers.h"
 #include "capture/live_view.h"
 #include "capture/view.h"
-#include "capture_test_support.h"
 #include "gfx/sprites.h"
 #include "platform/keyboard.h"
 #include "platform/machine/exits.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "scripted_digitiser.h"
+#include "support/capture_test_support.h"
+#include "support/scripted_digitiser.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(MachineTest, SegmentOffsetWrapsAtOneMegabyte)
+TEST(Machine, SegmentOffsetWrapsAtOneMegabyte)
 {
     TestMachine m;
     poke8(0xFFFF, 0x0010, 0x5A);  // FFFF:0010 is linear 0x100000, which wraps to 0
@@ -28,7 +28,7 @@ TEST(MachineTest, SegmentOffsetWrapsAtOneMegabyte)
     EXPECT_EQ(peek8(0x3000, 0x0002), 0x00);
 }
 
-TEST(MachineTest, ProgramBlockResizesAsDosDoes)
+TEST(Machine, ProgramBlockResizesAsDosDoes)
 {
     TestMachine m({.free_paragraphs = 1000});
     const std::uint16_t psp = dos_program_prefix();
@@ -44,7 +44,7 @@ TEST(MachineTest, ProgramBlockResizesAsDosDoes)
     EXPECT_EQ(read_block_size(psp), image) << "a refused resize changes nothing";
 }
 
-TEST(MachineTest, ModeSetClearsAndLoadsTheDefaultPalette)
+TEST(Machine, ModeSetClearsAndLoadsTheDefaultPalette)
 {
     TestMachine m;
     set_video_mode(0x13);
@@ -69,7 +69,7 @@ TEST(MachineTest, ModeSetClearsAndLoadsTheDefaultPalette)
     EXPECT_EQ(m->vga.mode(), 0x03);
 }
 
-TEST(MachineTest, RetraceRecursAt70HzOfMachineTime)
+TEST(Machine, RetraceRecursAt70HzOfMachineTime)
 {
     TestMachine m;
     wait_vertical_retrace();
@@ -80,7 +80,7 @@ TEST(MachineTest, RetraceRecursAt70HzOfMachineTime)
     EXPECT_NEAR(period, 1'193'182.0 / 70, 3.0);
 }
 
-TEST(MachineTest, MouseDriverCounterRangesAndPosition)
+TEST(Machine, MouseDriverCounterRangesAndPosition)
 {
     TestMachine m;
     mouse_reset();
@@ -113,7 +113,7 @@ TEST(MachineTest, MouseDriverCounterRangesAndPosition)
     EXPECT_EQ(m->mouse.masks()[0], 0x8000);
 }
 
-TEST(MachineTest, KeyboardBufferHoldsFifteenKeys)
+TEST(Machine, KeyboardBufferHoldsFifteenKeys)
 {
     TestMachine m;
     for (int i = 0; i < 16; ++i)
@@ -126,7 +126,7 @@ TEST(MachineTest, KeyboardBufferHoldsFifteenKeys)
     EXPECT_FALSE(key_poll());
 }
 
-TEST(MachineTest, TimerAndTicksComeFromOneClock)
+TEST(Machine, TimerAndTicksComeFromOneClock)
 {
     TestMachine m({.start_ticks = 1000});
     EXPECT_EQ(Timer::channel0_count(0), 0);
@@ -143,7 +143,7 @@ TEST(MachineTest, TimerAndTicksComeFromOneClock)
     EXPECT_EQ(static_cast<std::uint16_t>(a - b), 2);
 }
 
-TEST(MachineTest, SpeakerChangesGoIntoTheTimeline)
+TEST(Machine, SpeakerChangesGoIntoTheTimeline)
 {
     TestMachine m;
     speaker_tone(596);
@@ -163,7 +163,7 @@ TEST(MachineTest, SpeakerChangesGoIntoTheTimeline)
     EXPECT_EQ(m->speaker.all().back().divisor, 65536u) << "a divisor of 0 counts 65,536";
 }
 
-TEST(MachineTest, TheSpeakerTimelineKeepsOnlyWhatItsSinksNeed)
+TEST(Machine, TheSpeakerTimelineKeepsOnlyWhatItsSinksNeed)
 {
     // A long run makes millions of changes: with no sink reading them (headless without a
     // recording) nothing is kept; a sound device's changes go once it has read them; a
@@ -208,7 +208,7 @@ TEST(MachineTest, TheSpeakerTimelineKeepsOnlyWhatItsSinksNeed)
     EXPECT_EQ(read.front().clock, 10u) << "the oldest went";
 }
 
-TEST(MachineTest, AStopRequestEndsTheRunAtTheNextPlatformCall)
+TEST(Machine, AStopRequestEndsTheRunAtTheNextPlatformCall)
 {
     TestMachine m;
     EXPECT_EQ(port_in(0x3EF), 0xFF);
@@ -225,7 +225,7 @@ TEST(MachineTest, AStopRequestEndsTheRunAtTheNextPlatformCall)
     EXPECT_EQ(port_in(0x3EF), 0xFF) << "nothing stops once the request is cleared";
 }
 
-TEST(MachineTest, NothingOnAPortFloatsHigh)
+TEST(Machine, NothingOnAPortFloatsHigh)
 {
     TestMachine m;
     EXPECT_EQ(port_in(0x3EF), 0xFF);
@@ -233,7 +233,7 @@ TEST(MachineTest, NothingOnAPortFloatsHigh)
     EXPECT_EQ(port_in(0x300), 0xFF);
 }
 
-TEST(MachineTest, DosPrintGoesToTheTextScreenAndTheRecord)
+TEST(Machine, DosPrintGoesToTheTextScreenAndTheRecord)
 {
     TestMachine m;
     set_video_mode(0x03);

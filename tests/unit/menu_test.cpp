@@ -12,9 +12,9 @@
 #include "app/menu.h"
 #include "app/pointers.h"
 #include "app/text_screens.h"
-#include "menu_fixture.h"
 #include "platform/machine/port_device.h"
-#include "scripted_input.h"
+#include "support/menu_fixture.h"
+#include "support/scripted_input.h"
 
 namespace {
 

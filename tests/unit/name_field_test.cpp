@@ -113,9 +113,9 @@ std::vector<std::uint8_t> solid(std::uint8_t colour, int rows)
     return std::vector<std::uint8_t>(8 * rows, colour);
 }
 
-class NameFieldTest : public ::testing::Test {
+class NameFieldEditing : public ::testing::Test {
 protected:
-    explicit NameFieldTest(std::uint32_t start_ticks = 0)
+    explicit NameFieldEditing(std::uint32_t start_ticks = 0)
         : m(TestMachineOptions{default_free_paragraphs, {}, start_ticks, 6})
     {
         name_field = NameField{};
@@ -220,7 +220,7 @@ protected:
 
 }  // namespace
 
-TEST_F(NameFieldTest, TypedTextComesBackInUpperCase)
+TEST_F(NameFieldEditing, TypedTextComesBackInUpperCase)
 {
     struct Case {
         std::vector<BiosKey> keys;
@@ -237,7 +237,7 @@ TEST_F(NameFieldTest, TypedTextComesBackInUpperCase)
     EXPECT_EQ(tones(field_full_divisor), 0u);
 }
 
-TEST_F(NameFieldTest, FoldingOfEveryAcceptedCode)
+TEST_F(NameFieldEditing, FoldingOfEveryAcceptedCode)
 {
     // Typed code and stored code; a to z fold to A to Z below.
     struct Fold {
@@ -256,7 +256,7 @@ TEST_F(NameFieldTest, FoldingOfEveryAcceptedCode)
     }
 }
 
-TEST_F(NameFieldTest, ControlAndHighCodesAreIgnored)
+TEST_F(NameFieldEditing, ControlAndHighCodesAreIgnored)
 {
     const std::vector<BiosKey> ignored = {
         BiosKey{0x2E, 0x81}, BiosKey{0x2E, 0xFF}, BiosKey{0x48, 0x00}, BiosKey{0x3B, 0x00},
@@ -267,7 +267,7 @@ TEST_F(NameFieldTest, ControlAndHighCodesAreIgnored)
     EXPECT_EQ(run(typed(keys)), "Q");
 }
 
-TEST_F(NameFieldTest, GlyphsInTheTextColourOnTheField)
+TEST_F(NameFieldEditing, GlyphsInTheTextColourOnTheField)
 {
     EXPECT_EQ(run(typed({chr('a'), chr('{'), BiosKey{0x2D, 0x80}, chr('7'), enter})), "A[\x80"
                                                                                       "7");
@@ -287,7 +287,7 @@ TEST_F(NameFieldTest, GlyphsInTheTextColourOnTheField)
         }
 }
 
-TEST_F(NameFieldTest, EnterOnAnEmptyFieldCancelsLikeEsc)
+TEST_F(NameFieldEditing, EnterOnAnEmptyFieldCancelsLikeEsc)
 {
     struct Case {
         const char* what;
@@ -303,7 +303,7 @@ TEST_F(NameFieldTest, EnterOnAnEmptyFieldCancelsLikeEsc)
     for (const auto& c : cases) EXPECT_EQ(run(typed(c.keys)), "<cancelled>") << c.what;
 }
 
-TEST_F(NameFieldTest, BackspaceAndDeleteErase)
+TEST_F(NameFieldEditing, BackspaceAndDeleteErase)
 {
     struct Case {
         const char* what;
@@ -320,7 +320,7 @@ TEST_F(NameFieldTest, BackspaceAndDeleteErase)
     for (const auto& c : cases) EXPECT_EQ(run(typed(c.keys)), c.want) << c.what;
 }
 
-TEST_F(NameFieldTest, NinthKeyOfASaveNameSoundsTheFullTone)
+TEST_F(NameFieldEditing, NinthKeyOfASaveNameSoundsTheFullTone)
 {
     auto keys = text_keys("abcdefghi");
     keys.push_back(enter);
@@ -337,7 +337,7 @@ TEST_F(NameFieldTest, NinthKeyOfASaveNameSoundsTheFullTone)
     EXPECT_EQ(cell(7), glyph_cell('Z', false)) << "the cell of the last character";
 }
 
-TEST_F(NameFieldTest, PrefixFieldTakesFive)
+TEST_F(NameFieldEditing, PrefixFieldTakesFive)
 {
     auto keys = text_keys("abcdef");
     keys.push_back(enter);
@@ -345,9 +345,18 @@ TEST_F(NameFieldTest, PrefixFieldTakesFive)
     EXPECT_EQ(tones(field_full_divisor), 1u);
 }
 
+// A longer max_length than the text buffer holds takes 8, as a save name does.
+TEST_F(NameFieldEditing, AMaxLengthPastTheBufferTakesEight)
+{
+    auto keys = text_keys("abcdefghijk");
+    keys.push_back(enter);
+    EXPECT_EQ(run(typed(keys), 40), "ABCDEFGH");
+    EXPECT_EQ(tones(field_full_divisor), 3u);
+}
+
 // The cursor in the cell after the text: rows 1 to 7 shown for three ticks, hidden for
 // three, about 165 ms each; row 0 is never part of it.
-TEST_F(NameFieldTest, CursorBlinksEveryThreeTicks)
+TEST_F(NameFieldEditing, CursorBlinksEveryThreeTicks)
 {
     struct Change {
         std::uint64_t clock;
@@ -385,7 +394,7 @@ TEST_F(NameFieldTest, CursorBlinksEveryThreeTicks)
 }
 
 // A full field blinks its last character: inverted for two changes, plain for two.
-TEST_F(NameFieldTest, FullFieldAlternatesTheLastCharacterInvertedAndPlain)
+TEST_F(NameFieldEditing, FullFieldAlternatesTheLastCharacterInvertedAndPlain)
 {
     std::vector<std::vector<std::uint8_t>> pictures;
     std::uint64_t last_blink = 0;
@@ -415,7 +424,7 @@ TEST_F(NameFieldTest, FullFieldAlternatesTheLastCharacterInvertedAndPlain)
     EXPECT_TRUE(std::equal(row0.begin(), row0.begin() + 8, plain_row0.begin()));
 }
 
-TEST_F(NameFieldTest, BackspaceInAFullFieldWaitsForTheNextCursorChange)
+TEST_F(NameFieldEditing, BackspaceInAFullFieldWaitsForTheNextCursorChange)
 {
     std::vector<std::uint8_t> after_erase, after_change;
     std::uint16_t blink_at_erase = 0;
@@ -441,7 +450,7 @@ TEST_F(NameFieldTest, BackspaceInAFullFieldWaitsForTheNextCursorChange)
 }
 
 // The blink state and the text buffer carry over from one call to the next.
-TEST_F(NameFieldTest, BlinkRhythmRunsOnAcrossCalls)
+TEST_F(NameFieldEditing, BlinkRhythmRunsOnAcrossCalls)
 {
     EXPECT_EQ(run(typed({chr('a'), chr('b'), chr('c'), enter})), "ABC");
     const NameField after = name_field;
@@ -453,9 +462,9 @@ TEST_F(NameFieldTest, BlinkRhythmRunsOnAcrossCalls)
     EXPECT_EQ(name_field.text[2], 'C') << "only the first length bytes count";
 }
 
-class NameFieldNearTheWrap : public NameFieldTest {
+class NameFieldNearTheWrap : public NameFieldEditing {
 protected:
-    NameFieldNearTheWrap() : NameFieldTest(0x1'0000 - 6) {}  // low 16 bits 65,530 at power-on
+    NameFieldNearTheWrap() : NameFieldEditing(0x1'0000 - 6) {}  // low 16 bits 65,530 at power-on
 };
 
 // From 65,533 on, t + 3 wraps below t: the cursor changes at every pass until the count

@@ -60,7 +60,7 @@ void add_run(Bytes& codes, std::uint32_t n, std::uint8_t v)
     }
 }
 
-class MenuLoaderTest : public ::testing::Test {
+class MenuLoader : public ::testing::Test {
 protected:
     void SetUp() override { fresh(); }
     // Work buffers as start-up leaves them, and sentinels over the menu buffer and the
@@ -86,7 +86,7 @@ protected:
     TestMachine machine;
 };
 
-TEST_F(MenuLoaderTest, ExactPictureWithWhitePaletteGivesSixtyThree)
+TEST_F(MenuLoader, ExactPictureWithWhitePaletteGivesSixtyThree)
 {
     Bytes codes;
     add_run(codes, 32000, 0x21);
@@ -104,7 +104,7 @@ TEST_F(MenuLoaderTest, ExactPictureWithWhitePaletteGivesSixtyThree)
     }
 }
 
-TEST_F(MenuLoaderTest, PaletteBytesAreDividedByFour)
+TEST_F(MenuLoader, PaletteBytesAreDividedByFour)
 {
     const std::uint8_t values[] = {0, 1, 3, 4, 7, 128, 191, 251, 252, 255};
     Bytes palette(768, 0);
@@ -118,7 +118,7 @@ TEST_F(MenuLoaderTest, PaletteBytesAreDividedByFour)
     }
 }
 
-TEST_F(MenuLoaderTest, SingleBytesBelowC0AndRunsAcrossRows)
+TEST_F(MenuLoader, SingleBytesBelowC0AndRunsAcrossRows)
 {
     Bytes codes;
     for (int i = 0; i < 319; ++i) codes.push_back(static_cast<std::uint8_t>(i % 0xC0));
@@ -132,7 +132,7 @@ TEST_F(MenuLoaderTest, SingleBytesBelowC0AndRunsAcrossRows)
     EXPECT_EQ(pixel(63999), 0x30);
 }
 
-TEST_F(MenuLoaderTest, RunOfZeroWritesNothingAndUsesItsByte)
+TEST_F(MenuLoader, RunOfZeroWritesNothingAndUsesItsByte)
 {
     Bytes codes = {0xC0, 0x99, 0x12};
     add_run(codes, 63999, 0x34);
@@ -144,7 +144,7 @@ TEST_F(MenuLoaderTest, RunOfZeroWritesNothingAndUsesItsByte)
     EXPECT_EQ(dac(0).r, 50);  // the palette still starts right after the marker
 }
 
-TEST_F(MenuLoaderTest, RunPastTheLastPixelIsCutAndThePaletteFollowsIt)
+TEST_F(MenuLoader, RunPastTheLastPixelIsCutAndThePaletteFollowsIt)
 {
     Bytes codes;
     add_run(codes, 63990, 0x20);
@@ -162,7 +162,7 @@ TEST_F(MenuLoaderTest, RunPastTheLastPixelIsCutAndThePaletteFollowsIt)
     EXPECT_EQ(dac(255).b, 63);
 }
 
-TEST_F(MenuLoaderTest, WithoutPaletteTheColoursStay)
+TEST_F(MenuLoader, WithoutPaletteTheColoursStay)
 {
     // Only 1 asks for the colours; any other value leaves the DAC alone.
     for (const std::uint16_t with_palette : {0, 2, 0xFFFF}) {
@@ -177,13 +177,13 @@ TEST_F(MenuLoaderTest, WithoutPaletteTheColoursStay)
     }
 }
 
-TEST_F(MenuLoaderTest, MissingFileFails)
+TEST_F(MenuLoader, MissingFileFails)
 {
     EXPECT_FALSE(load_menu_picture("FRAMEGET.MNU", app.menu_buf, 1));
     EXPECT_EQ(pixel(0), 0xEE);  // nothing was decoded
 }
 
-TEST_F(MenuLoaderTest, ShortFilesLeaveZeroPixelsAndZeroColours)
+TEST_F(MenuLoader, ShortFilesLeaveZeroPixelsAndZeroColours)
 {
     struct ShortCase {
         const char* what;
@@ -219,7 +219,7 @@ TEST_F(MenuLoaderTest, ShortFilesLeaveZeroPixelsAndZeroColours)
     }
 }
 
-TEST_F(MenuLoaderTest, OnlyTheFirst65535BytesAreRead)
+TEST_F(MenuLoader, OnlyTheFirst65535BytesAreRead)
 {
     // Every pixel as a run of one: 128,000 code bytes, of which the read takes 65,407, that
     // is 32,703 whole runs and the run byte of the next.
@@ -234,7 +234,7 @@ TEST_F(MenuLoaderTest, OnlyTheFirst65535BytesAreRead)
 
 // ---- The sprite library ----
 
-class SpriteLoaderTest : public ::testing::Test {
+class SpriteLoader : public ::testing::Test {
 protected:
     void SetUp() override { fresh(); }
     // Work buffers as start-up leaves them, an empty table, and sentinels over the free
@@ -268,7 +268,7 @@ protected:
     std::uint16_t tail = 0;
 };
 
-TEST_F(SpriteLoaderTest, ThirteenEntriesFromSlotsOneToThirteen)
+TEST_F(SpriteLoader, ThirteenEntriesFromSlotsOneToThirteen)
 {
     std::vector<Entry> entries;
     for (int k = 0; k < 13; ++k)
@@ -283,7 +283,7 @@ TEST_F(SpriteLoaderTest, ThirteenEntriesFromSlotsOneToThirteen)
     for (int k = 1; k < 13; ++k) EXPECT_GT(app.sprite_table[k], app.sprite_table[k - 1]);
 }
 
-TEST_F(SpriteLoaderTest, FirstAndCountSelectTheSlots)
+TEST_F(SpriteLoader, FirstAndCountSelectTheSlots)
 {
     std::vector<Entry> entries;
     for (int k = 0; k < 6; ++k) entries.push_back(make_entry(4, 4, k, false));
@@ -294,7 +294,7 @@ TEST_F(SpriteLoaderTest, FirstAndCountSelectTheSlots)
     EXPECT_EQ(app.sprite_table[3], 0);
 }
 
-TEST_F(SpriteLoaderTest, RawAndPackedEntriesGiveTheSameBlocks)
+TEST_F(SpriteLoader, RawAndPackedEntriesGiveTheSameBlocks)
 {
     const Entry shapes[] = {make_entry(12, 12, 1, false), make_entry(200, 50, 2, false),
                             make_entry(1, 1, 3, false)};
@@ -338,7 +338,7 @@ Bytes packed_entry_file(std::uint16_t w, std::uint16_t h, const Bytes& codes)
     return f;
 }
 
-TEST_F(SpriteLoaderTest, PackedRunsOfZeroAndRunsPastTheLastPixel)
+TEST_F(SpriteLoader, PackedRunsOfZeroAndRunsPastTheLastPixel)
 {
     struct PackCase {
         const char* what;
@@ -365,13 +365,13 @@ TEST_F(SpriteLoaderTest, PackedRunsOfZeroAndRunsPastTheLastPixel)
     }
 }
 
-TEST_F(SpriteLoaderTest, MissingFileIsCodeOne)
+TEST_F(SpriteLoader, MissingFileIsCodeOne)
 {
     EXPECT_EQ(load_sprite_library("FRAMEGET.GLB", 0, 13, app.sprite_table), 1);
     EXPECT_EQ(app.sprite_table[0], 0);
 }
 
-TEST_F(SpriteLoaderTest, NoArenaForTheFifthSpriteIsCodeTwo)
+TEST_F(SpriteLoader, NoArenaForTheFifthSpriteIsCodeTwo)
 {
     // Sprites of 160 pixels take 12 paragraphs; leave room for four and a little more.
     const std::uint16_t free_now = peek16(arena.rover, 14) & 0x7FFF;
@@ -384,7 +384,7 @@ TEST_F(SpriteLoaderTest, NoArenaForTheFifthSpriteIsCodeTwo)
     for (int k = 4; k < 20; ++k) EXPECT_EQ(app.sprite_table[k], 0) << k;
 }
 
-TEST_F(SpriteLoaderTest, FileFailuresAreCodeOne)
+TEST_F(SpriteLoader, FileFailuresAreCodeOne)
 {
     std::vector<Entry> entries;
     for (int k = 0; k < 13; ++k) entries.push_back(make_entry(5, 5, k, k % 3 == 0));
@@ -414,7 +414,7 @@ TEST_F(SpriteLoaderTest, FileFailuresAreCodeOne)
     }
 }
 
-TEST_F(SpriteLoaderTest, ShortDataCountAsRead)
+TEST_F(SpriteLoader, ShortDataCountAsRead)
 {
     // A raw entry whose pixels stop early: the read is short but not empty; the rest is 0.
     Entry e = make_entry(10, 10, 4, false);
@@ -432,7 +432,7 @@ TEST_F(SpriteLoaderTest, ShortDataCountAsRead)
     EXPECT_EQ(peek16(app.sprite_table[0], 0), 0);  // width and height from those zeros
 }
 
-TEST_F(SpriteLoaderTest, EntriesBeyondTheTableOrTheDirectoryAreRefused)
+TEST_F(SpriteLoader, EntriesBeyondTheTableOrTheDirectoryAreRefused)
 {
     std::vector<Entry> entries;
     for (int k = 0; k < 21; ++k) entries.push_back(make_entry(2, 2, k, false));
@@ -447,7 +447,7 @@ TEST_F(SpriteLoaderTest, EntriesBeyondTheTableOrTheDirectoryAreRefused)
     EXPECT_EQ(app.sprite_table[1], 0);
 }
 
-TEST_F(SpriteLoaderTest, GarbageNeverEscapesTheBlocks)
+TEST_F(SpriteLoader, GarbageNeverEscapesTheBlocks)
 {
     // Random files, some built on a real library: every result is a code, and no byte
     // outside the sprites' blocks and the scratch buffer changes.
@@ -501,7 +501,7 @@ struct FaultAtCall final : Frontend {
     }
 };
 
-TEST_F(MenuLoaderTest, AReadErrorOrAFailedCloseFailsBeforeAnythingIsDecoded)
+TEST_F(MenuLoader, AReadErrorOrAFailedCloseFailsBeforeAnythingIsDecoded)
 {
     // The calls: 1 open, 2 read, 3 close. The close comes before the decoding, so a failed
     // close leaves the destination and the colours as they were.
@@ -528,7 +528,7 @@ TEST_F(MenuLoaderTest, AReadErrorOrAFailedCloseFailsBeforeAnythingIsDecoded)
     }
 }
 
-TEST_F(SpriteLoaderTest, DosErrorsAtEachStepAreCodeOneAndKeepTheEntriesFilled)
+TEST_F(SpriteLoader, DosErrorsAtEachStepAreCodeOneAndKeepTheEntriesFilled)
 {
     // Entry 1 raw, entry 2 packed. The calls: 1 open, 2 directory, then per entry a seek, a
     // header read and a data read (3, 4, 5 and 6, 7, 8), then the close. Each failure
@@ -569,7 +569,7 @@ TEST_F(SpriteLoaderTest, DosErrorsAtEachStepAreCodeOneAndKeepTheEntriesFilled)
     }
 }
 
-TEST_F(SpriteLoaderTest, AFailedCloseIsNotExamined)
+TEST_F(SpriteLoader, AFailedCloseIsNotExamined)
 {
     std::vector<Entry> entries;
     for (int k = 0; k < 2; ++k) entries.push_back(make_entry(5, 3, k, k == 0));

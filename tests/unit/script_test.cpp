@@ -20,7 +20,7 @@ std::vector<ScriptEvent> events_of(const Script& s)
     return all;
 }
 
-TEST(ScriptTest, CommandsBecomeTimedEvents)
+TEST(Script, CommandsBecomeTimedEvents)
 {
     Script s;
     std::string error;
@@ -63,7 +63,7 @@ TEST(ScriptTest, CommandsBecomeTimedEvents)
     EXPECT_EQ(s.end_clock, events[11].clock);
 }
 
-TEST(ScriptTest, KeysWithModifiers)
+TEST(Script, KeysWithModifiers)
 {
     struct Case {
         const char* line;
@@ -108,7 +108,7 @@ TEST(ScriptTest, KeysWithModifiers)
     }
 }
 
-TEST(ScriptTest, EveryDocumentedKeyNameTypesAKey)
+TEST(Script, EveryDocumentedKeyNameTypesAKey)
 {
     std::vector<std::string> names = {"esc",  "enter", "space", "backspace", "delete",   "up",
                                       "down", "left",  "right", "kp_plus",   "kp_minus", "minus"};
@@ -131,7 +131,7 @@ TEST(ScriptTest, EveryDocumentedKeyNameTypesAKey)
     }
 }
 
-TEST(ScriptTest, BadLinesNameTheirNumber)
+TEST(Script, BadLinesNameTheirNumber)
 {
     const char* bad[] = {"wait", "wait 10", "wait -5ms", "move 1", "move a b", "press up",
                          "click middle", "key", "key nosuchkey", "key esc zero", "type",
@@ -148,7 +148,7 @@ TEST(ScriptTest, BadLinesNameTheirNumber)
 }
 
 // A bad line says what was wrong and what would work.
-TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
+TEST(Script, BadLinesSayTheRangeOrTheNameThatWasWrong)
 {
     struct Case {
         const char* line;
@@ -184,7 +184,7 @@ TEST(ScriptTest, BadLinesSayTheRangeOrTheNameThatWasWrong)
 // A repeated key is made only when it is reached: 2,500 lines of 100,000 taps (a 32 KB file
 // that once took gigabytes) are counted, not kept, and the taps come out in order, one every
 // 40 ms, line after line.
-TEST(ScriptTest, RepeatsCostOneStepAndAreMadeWhenReached)
+TEST(Script, RepeatsCostOneStepAndAreMadeWhenReached)
 {
     std::string text;
     for (int i = 0; i < 2500; ++i) text += "key a 100000\n";
@@ -215,7 +215,7 @@ TEST(ScriptTest, RepeatsCostOneStepAndAreMadeWhenReached)
 
 // Waits add up to no clock the run cannot reach: a script whose total would pass 2^62
 // clocks is a bad line, not a wrapped clock.
-TEST(ScriptTest, AScriptThatRunsPastAnyClockIsABadLine)
+TEST(Script, AScriptThatRunsPastAnyClockIsABadLine)
 {
     std::string text;
     const int lines = 3'900'000;  // 1e6 s each: past 2^62 clocks at line 3,875,000 or so
@@ -227,7 +227,7 @@ TEST(ScriptTest, AScriptThatRunsPastAnyClockIsABadLine)
     EXPECT_NE(error.find("the script runs too long"), std::string::npos) << error;
 }
 
-TEST(ScriptTest, AByteOrderMarkAtTheStartIsSkipped)
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped)
 {
     Script s;
     std::string error;
@@ -242,7 +242,7 @@ TEST(ScriptTest, AByteOrderMarkAtTheStartIsSkipped)
 
 // What a bad line quotes from the script reaches the terminal with its control bytes
 // escaped, a NUL included.
-TEST(ScriptTest, BadLinesQuoteTheirTextWithControlBytesEscaped)
+TEST(Script, BadLinesQuoteTheirTextWithControlBytesEscaped)
 {
     struct Case {
         std::string line, message;

@@ -179,7 +179,7 @@ bool pointer_is(const PointerShape& shape)
     return std::equal(masks.begin(), masks.end(), shape.masks);
 }
 
-struct SequenceFixture : ::testing::Test {
+struct Sequence : ::testing::Test {
     TestMachine m;
     FastDigitiser digitiser;
     PollScript script;
@@ -229,7 +229,7 @@ std::uint8_t pcx_shown_value(const std::vector<std::uint8_t>& pcx)
 
 }  // namespace
 
-TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
+TEST_F(Sequence, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
 {
     std::vector<std::string> trouble;
     digitiser.on_start = [&](int) {
@@ -256,7 +256,7 @@ TEST_F(SequenceFixture, PlainSequenceNamesEachCaptureAndEscEndsWithTheSweep)
     EXPECT_TRUE(trouble.empty()) << trouble.front();
 }
 
-TEST_F(SequenceFixture, ButtonsGoAndCancelInThePlainWaitingStateAndAHeldButtonCountsOnce)
+TEST_F(Sequence, ButtonsGoAndCancelInThePlainWaitingStateAndAHeldButtonCountsOnce)
 {
     // The press that asked for the sequence is still held at the first wait, and the press
     // that goes is still held at the second: each counts once. Then right cancels.
@@ -273,7 +273,7 @@ TEST_F(SequenceFixture, ButtonsGoAndCancelInThePlainWaitingStateAndAHeldButtonCo
     EXPECT_EQ(sounds(), repeat("noise", 2) + std::vector<std::string>{"sweep"});
 }
 
-TEST_F(SequenceFixture, PlainSequenceRunsTo999ThenShows1000AcquiresAndEnds)
+TEST_F(Sequence, PlainSequenceRunsTo999ThenShows1000AcquiresAndEnds)
 {
     std::copy_n("ABCDE", 6, app.seq_prefix);
     // The counter's eight rows at the captures whose number has 1, 2, 3 and 4 digits.
@@ -313,7 +313,7 @@ TEST_F(SequenceFixture, PlainSequenceRunsTo999ThenShows1000AcquiresAndEnds)
     EXPECT_EQ(m->vga.border(), menu_border_colour);
 }
 
-TEST_F(SequenceFixture, ASecondSequenceStartsAgainAt000AndOverwrites)
+TEST_F(Sequence, ASecondSequenceStartsAgainAt000AndOverwrites)
 {
     script.step = [&] { feed_keys(); };
     type(scan_space, ' ', 2);
@@ -332,7 +332,7 @@ TEST_F(SequenceFixture, ASecondSequenceStartsAgainAt000AndOverwrites)
     EXPECT_EQ(pcx_shown_value(file_bytes(file("CAT002.PCX"))), FastDigitiser::stored_of(2) - 1);
 }
 
-TEST_F(SequenceFixture, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
+TEST_F(Sequence, AFailedWriteUsesUpItsNumberAndTheSequenceGoesOn)
 {
     m->files.faults().fail_write_number = 0;  // the header of CAT000.PCX
     script.step = [&] { feed_keys(); };
@@ -362,7 +362,7 @@ struct KeyOutcome {
 
 // Feeds the cases one at a time while the state waits, then Esc. A marker pixel on the
 // screen tells whether a case redrew the picture.
-std::vector<KeyOutcome> run_keys(SequenceFixture& f, const std::vector<KeyCase>& cases,
+std::vector<KeyOutcome> run_keys(Sequence& f, const std::vector<KeyCase>& cases,
                                  std::function<void()> run)
 {
     constexpr std::uint16_t marker_at = 0;
@@ -399,7 +399,7 @@ std::vector<KeyOutcome> run_keys(SequenceFixture& f, const std::vector<KeyCase>&
     return out;
 }
 
-TEST_F(SequenceFixture, PlainWaitingTakesOnlyCursorUpAndDown)
+TEST_F(Sequence, PlainWaitingTakesOnlyCursorUpAndDown)
 {
     // view_x 33 and boost 1 throughout; down at 56 bumps and still redraws.
     const std::vector<KeyCase> cases = {
@@ -424,7 +424,7 @@ TEST_F(SequenceFixture, PlainWaitingTakesOnlyCursorUpAndDown)
     EXPECT_EQ(files_written().size(), 1u);
 }
 
-TEST_F(SequenceFixture, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
+TEST_F(Sequence, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
 {
     app.rgb_mode = 1;
     // Three go keys for the passes of the first set; then the key cases in the waiting state.
@@ -451,7 +451,7 @@ TEST_F(SequenceFixture, ColourWaitingTakesNoViewKeyAndEscLeavesSilently)
     EXPECT_EQ(m->mouse.show_counter(), -1);
 }
 
-TEST_F(SequenceFixture, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
+TEST_F(Sequence, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
 {
     app.rgb_mode = 1;
     std::vector<std::string> trouble;
@@ -490,7 +490,7 @@ TEST_F(SequenceFixture, ColourSequenceWritesEachSetOfPlanesAndGoesOnAfterANoise)
     EXPECT_TRUE(trouble.empty()) << trouble.front();
 }
 
-TEST_F(SequenceFixture, ColourSequenceWrites000To999AndEndsSilentlyAfterWritingTheSetShownAs999)
+TEST_F(Sequence, ColourSequenceWrites000To999AndEndsSilentlyAfterWritingTheSetShownAs999)
 {
     app.rgb_mode = 1;
     // The counter's rows at the first pass of the sets numbered 0, 7, 42 and 420.
@@ -540,7 +540,7 @@ TEST_F(SequenceFixture, ColourSequenceWrites000To999AndEndsSilentlyAfterWritingT
     EXPECT_EQ(m->mouse.show_counter(), -1);
 }
 
-TEST_F(SequenceFixture, CancelAtAColourPromptOfASequenceSweepsTwiceAndWritesNothing)
+TEST_F(Sequence, CancelAtAColourPromptOfASequenceSweepsTwiceAndWritesNothing)
 {
     app.rgb_mode = 1;
     script.step = [&] { feed_keys(); };
@@ -553,7 +553,7 @@ TEST_F(SequenceFixture, CancelAtAColourPromptOfASequenceSweepsTwiceAndWritesNoth
     EXPECT_EQ(m->mouse.show_counter(), -1);
 }
 
-TEST_F(SequenceFixture, ColourPassesFillTheirPlanesInOrderBehindTheirPrompts)
+TEST_F(Sequence, ColourPassesFillTheirPlanesInOrderBehindTheirPrompts)
 {
     app.capture_mode = 0;
     app.rgb_mode = 1;
@@ -602,7 +602,7 @@ TEST_F(SequenceFixture, ColourPassesFillTheirPlanesInOrderBehindTheirPrompts)
     EXPECT_TRUE(trouble.empty()) << trouble.front();
 }
 
-TEST_F(SequenceFixture, CancelAtTheGreenPromptInSingleModeSweepsTwiceAndKeepsTheOldPlanes)
+TEST_F(Sequence, CancelAtTheGreenPromptInSingleModeSweepsTwiceAndKeepsTheOldPlanes)
 {
     // Through capture mode: Space asks for the colour capture, Space takes red, Esc
     // cancels at the green prompt; the live view then leaves with its own sweep.
@@ -626,7 +626,7 @@ TEST_F(SequenceFixture, CancelAtTheGreenPromptInSingleModeSweepsTwiceAndKeepsThe
     EXPECT_EQ(m->mouse.show_counter(), -1);
 }
 
-TEST_F(SequenceFixture, WaitGoOrCancelTakesButtonsUnderTheLatchAndOnlySpaceAndEsc)
+TEST_F(Sequence, WaitGoOrCancelTakesButtonsUnderTheLatchAndOnlySpaceAndEsc)
 {
     // Per poll of the mouse: the buttons down; keys are fed when no button is down.
     struct Case {
@@ -682,7 +682,7 @@ TEST_F(SequenceFixture, WaitGoOrCancelTakesButtonsUnderTheLatchAndOnlySpaceAndEs
     }
 }
 
-TEST_F(SequenceFixture, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
+TEST_F(Sequence, PrefixPromptAcceptsUpToFiveCharactersOrCancels)
 {
     struct Case {
         const char* typed;
@@ -763,7 +763,7 @@ TEST(FillPromptBox, FillsExactlyTheBox)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
+TEST_F(Sequence, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
 {
     app.rgb_mode = 1;
     m->files.faults().fail_write_number = 0;  // the header of CAT000.TGA
@@ -784,7 +784,7 @@ TEST_F(SequenceFixture, AFailedColourWriteUsesUpItsNumberAndTheSequenceGoesOn)
 // Where each sequence puts its counter's backdrop, and the pointer it shows while a picture
 // is written: busy in the plain sequence (the capture's), the sequence pointer in the
 // colour one (set again after the passes).
-TEST_F(SequenceFixture, CounterBackdropPlaceAndThePointerWhileWriting)
+TEST_F(Sequence, CounterBackdropPlaceAndThePointerWhileWriting)
 {
     struct Case {
         const char* what;

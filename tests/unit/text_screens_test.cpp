@@ -11,8 +11,8 @@
 #include "app/menu.h"
 #include "app/text_screens.h"
 #include "gfx/sprites.h"
-#include "menu_fixture.h"
-#include "scripted_input.h"
+#include "support/menu_fixture.h"
+#include "support/scripted_input.h"
 
 namespace {
 

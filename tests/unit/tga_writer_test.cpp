@@ -91,7 +91,7 @@ void give_sprite_7()
     app.sprite_table[7] = seg;
 }
 
-struct TgaFixture : ::testing::Test {
+struct TgaWriter : ::testing::Test {
     TestMachine m;
     void SetUp() override
     {
@@ -160,7 +160,7 @@ TEST(LevelOf, StoredValuesAndBytesOutsideTheirRange)
     for (const auto& c : cases) EXPECT_EQ(level_of(c.stored), c.level) << int{c.stored};
 }
 
-TEST_F(TgaFixture, HeaderAndSizeAreTheSameForEverySetting)
+TEST_F(TgaWriter, HeaderAndSizeAreTheSameForEverySetting)
 {
     const std::array<std::uint8_t, 18> header = {0, 0, 2, 0,    0,    0,    0,    0,  1,
                                                  0, 1, 0, 0x40, 0x01, 0xC8, 0x00, 24, 0x20};
@@ -181,7 +181,7 @@ TEST_F(TgaFixture, HeaderAndSizeAreTheSameForEverySetting)
     EXPECT_EQ(m->files.open_count(), 0);
 }
 
-TEST_F(TgaFixture, WindowPlacedWhereTheColourLiveViewShowsIt)
+TEST_F(TgaWriter, WindowPlacedWhereTheColourLiveViewShowsIt)
 {
     struct Place {
         std::uint16_t view_x, view_row;
@@ -204,7 +204,7 @@ TEST_F(TgaFixture, WindowPlacedWhereTheColourLiveViewShowsIt)
     }
 }
 
-TEST_F(TgaFixture, RotateModeAndBoostChangeNothing)
+TEST_F(TgaWriter, RotateModeAndBoostChangeNothing)
 {
     ASSERT_TRUE(write_tga("PLAIN.TGA"));
     app.rotate_mode = 1;
@@ -213,7 +213,7 @@ TEST_F(TgaFixture, RotateModeAndBoostChangeNothing)
     EXPECT_EQ(file_bytes(file("PLAIN.TGA")), file_bytes(file("TURNED.TGA")));
 }
 
-TEST_F(TgaFixture, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
+TEST_F(TgaWriter, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
 {
     mem_fill(app.frame_buf, 0, 0x50, 65536);
     mem_fill(app.compose_buf, 0, 0x50, 65536);
@@ -229,7 +229,7 @@ TEST_F(TgaFixture, DarkestStoredValueIsBlackAndLightestIsTheTopOfTheScale)
         std::all_of(black.begin() + 18, black.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST_F(TgaFixture, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
+TEST_F(TgaWriter, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
 {
     // Bytes an acquisition never writes; they clamp to the nearest stored value.
     poke8(app.frame_buf, 0xFFFF, 0x00);    // as 0x11: level 63
@@ -243,7 +243,7 @@ TEST_F(TgaFixture, LastRowAtViewRow56TakesEachPlanesUnwrittenLastByte)
     EXPECT_EQ(file_pixel(data, 318, 199), expected_pixel(318, 199, 64, 56));
 }
 
-TEST_F(TgaFixture, ThreeWritesOfWholeRowsThroughTheStagingBuffer)
+TEST_F(TgaWriter, ThreeWritesOfWholeRowsThroughTheStagingBuffer)
 {
     // The file's size at every DOS call shows what each earlier write added. Until it is
     // closed the file is written beside its name, under a hidden name that begins with it.
@@ -269,7 +269,7 @@ TEST_F(TgaFixture, ThreeWritesOfWholeRowsThroughTheStagingBuffer)
     EXPECT_EQ(watch.sizes, want);
 }
 
-TEST_F(TgaFixture, ACreateThatFailsWritesNoFile)
+TEST_F(TgaWriter, ACreateThatFailsWritesNoFile)
 {
     give_sprite_7();
     m->files.faults().refuse_create = true;
@@ -279,7 +279,7 @@ TEST_F(TgaFixture, ACreateThatFailsWritesNoFile)
     EXPECT_TRUE(gave_save_error(0)) << "sprite 7 at (90, 120) and the tones";
 }
 
-TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndLeavesNoPicture)
+TEST_F(TgaWriter, AFailedWriteStopsTheWriterClosesTheFileAndLeavesNoPicture)
 {
     give_sprite_7();
     struct Case {
@@ -298,7 +298,7 @@ TEST_F(TgaFixture, AFailedWriteStopsTheWriterClosesTheFileAndLeavesNoPicture)
     }
 }
 
-TEST_F(TgaFixture, AShortWriteOnAFullDiskStopsTheWriter)
+TEST_F(TgaWriter, AShortWriteOnAFullDiskStopsTheWriter)
 {
     give_sprite_7();
     m->files.faults().disk_free_bytes = 100'000;
@@ -311,7 +311,7 @@ TEST_F(TgaFixture, AShortWriteOnAFullDiskStopsTheWriter)
     EXPECT_EQ(m->files.open_count(), 0);
 }
 
-TEST_F(TgaFixture, AFailedCloseIsReported)
+TEST_F(TgaWriter, AFailedCloseIsReported)
 {
     give_sprite_7();
     m->files.faults().fail_close = true;
@@ -321,7 +321,7 @@ TEST_F(TgaFixture, AFailedCloseIsReported)
     EXPECT_FALSE(fs::exists(file("CLOSE.TGA")));
 }
 
-TEST_F(TgaFixture, IndependentDecodersReadThePicture)
+TEST_F(TgaWriter, IndependentDecodersReadThePicture)
 {
     app.view_x = 33;
     app.view_row = 8;
@@ -364,7 +364,7 @@ TEST_F(TgaFixture, IndependentDecodersReadThePicture)
     if (decoded < 2) GTEST_SKIP() << "fewer than two TGA decoders installed";
 }
 
-TEST_F(TgaFixture, AfterAPcxSaveTheGreenAndBluePlanesAreThatSavesPictureAndCodes)
+TEST_F(TgaWriter, AfterAPcxSaveTheGreenAndBluePlanesAreThatSavesPictureAndCodes)
 {
     // The writer takes the planes as it finds them: a PCX save in between has overwritten
     // compose_buf and encode_buf, and the next TGA shows them as green and blue.

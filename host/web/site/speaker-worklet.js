@@ -10,7 +10,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.queued = 0;        // samples in the queue
     this.state = 'idle';    // idle | buffering | playing
     this.ending = false;    // the sound's last block has come
-    // Changed on purpose: a sound starts about 40 ms after the program made it, once that
+    // Changed on purpose [web-sound-latency]: a sound starts about 40 ms after the program made it, once that
     // much of it has come, so the page's pauses cannot cut a tone; its length is kept.
     this.prebuffer = Math.round(sampleRate * 0.04);
     this.underruns = 0;

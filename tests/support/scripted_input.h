@@ -1,4 +1,4 @@
-// tests/unit/scripted_input.h — a front-end for unit tests: presses, releases, moves and
+// tests/support/scripted_input.h — a front-end for unit tests: presses, releases, moves and
 // keys at chosen machine times, a look at the machine after every platform call, and a
 // stop (HostStop at the next input poll) once the scenario is over.
 #pragma once

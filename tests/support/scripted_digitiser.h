@@ -1,4 +1,4 @@
-// tests/unit/scripted_digitiser.h — stand-ins for the digitiser on port 0x3EF for tests and
+// tests/support/scripted_digitiser.h — stand-ins for the digitiser on port 0x3EF for tests and
 // benchmarks: a port whose every read is scripted, and a quick device that answers the
 // protocol with a known picture and records what the program sent.
 #pragma once

@@ -1,4 +1,4 @@
-// tests/unit/capture_test_support.h — small fixtures shared by the capture tests: sprites
+// tests/support/capture_test_support.h — small fixtures shared by the capture tests: sprites
 // with known pixels in the sprite table, and what the speaker played.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,4 @@
-// tests/unit/menu_fixture.h — a machine with the state start-up leaves for the menu: work
+// tests/support/menu_fixture.h — a machine with the state start-up leaves for the menu: work
 // buffers, a menu picture and its palette (saved as saved_palette), 13 plain sprites and
 // the mouse confined as start-up confines it. Sprite k is a block of colour 0xA0 + k.
 #pragma once
