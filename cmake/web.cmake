@@ -27,6 +27,11 @@ target_compile_options(frameget_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsh
                                                    -Wnon-virtual-dtor -Wimplicit-fallthrough
                                                    -Wno-missing-field-initializers)
 
+file(GLOB UTIL_SOURCES CONFIGURE_DEPENDS util/*.cpp)
+add_library(frameget_util STATIC ${UTIL_SOURCES})
+target_include_directories(frameget_util PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(frameget_util PRIVATE frameget_warnings)
+
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/machine/*.cpp platform/devices/*.cpp)
 # No libpng, libjpeg, video4linux or child processes here: the image: camera reads Netpbm and BMP only (the
 # page turns other pictures into PPM with the browser's own decoders), and there are no
@@ -37,7 +42,7 @@ list(APPEND PLATFORM_SOURCES ${PLATFORM_WEB_SOURCES})
 add_library(frameget_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(frameget_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_platform SYSTEM PRIVATE /usr/include/stb)
-target_link_libraries(frameget_platform PRIVATE frameget_warnings)
+target_link_libraries(frameget_platform PUBLIC frameget_util PRIVATE frameget_warnings)
 
 file(GLOB PROGRAM_SOURCES CONFIGURE_DEPENDS app/*.cpp capture/*.cpp pictures/*.cpp gfx/*.cpp support/*.cpp)
 add_library(frameget_program STATIC ${PROGRAM_SOURCES})
@@ -48,7 +53,7 @@ target_link_libraries(frameget_program PUBLIC frameget_platform PRIVATE frameget
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS host/*.cpp host/*/*.cpp)
 # No --on-save under node or in the page: neither can start a shell.
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save)\\.cpp$")
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$)")
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$|keyboard/keymap\\.cpp$)")
 add_library(frameget_host STATIC ${HOST_SOURCES} host/web/png_writer_stb.cpp)
 target_include_directories(frameget_host PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_host SYSTEM PRIVATE /usr/include/stb)
@@ -70,7 +75,7 @@ target_link_options(frameget PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_ME
 # directory is an in-memory folder.
 file(GLOB WEB_HOST_SOURCES CONFIGURE_DEPENDS host/web/*.cpp)
 list(FILTER WEB_HOST_SOURCES EXCLUDE REGEX "host/web/png_writer_stb\\.cpp$")
-add_executable(frameget_web ${WEB_HOST_SOURCES} host/window/typematic.cpp)
+add_executable(frameget_web ${WEB_HOST_SOURCES})
 target_link_libraries(frameget_web PRIVATE frameget_host frameget_warnings)
 set(FRAMEGET_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/host/web/frameget_library.js)
 set_target_properties(frameget_web PROPERTIES

@@ -17,7 +17,7 @@
 #include "host/render/screen_image.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/printable.h"
+#include "util/printable.h"
 
 namespace {
 

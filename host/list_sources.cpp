@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/machine/printable.h"
+#include "util/printable.h"
 
 std::string list_sources_text(const std::vector<CaptureDevice>& devices)
 {

@@ -12,7 +12,7 @@
 #include "host/unattended.h"
 #include "platform/devices/camera.h"
 #include "platform/machine/dos_memory.h"
-#include "platform/machine/printable.h"
+#include "util/printable.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/printable.h"
 #include "platform/timer.h"
+#include "util/printable.h"
 
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window_part.h"

@@ -1,5 +1,5 @@
-// host/window/keymap.cpp — USB HID usages (SDL scancodes) to the US PC key table.
-#include "host/window/keymap.h"
+// host/keyboard/keymap.cpp — USB HID usages (SDL scancodes) to the US PC key table.
+#include "host/keyboard/keymap.h"
 
 #include <SDL_scancode.h>
 

@@ -1,8 +1,8 @@
-// host/window/keymap.h — physical keys of the host keyboard to the keys of the PC table.
+// host/keyboard/keymap.h — physical keys of the host keyboard to the keys of the PC table.
 // Keys are named by their USB HID usage, which is what SDL's scancodes are, so that this
 // mapping needs no SDL header and the tests can name keys as the hardware does.
 #pragma once
-#include "host/pc_keys.h"
+#include "host/keyboard/pc_keys.h"
 
 // The PC key at this physical position, or nullptr for keys the PC keyboard lacks and for
 // the modifiers, which only change what other keys give.

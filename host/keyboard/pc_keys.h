@@ -1,5 +1,5 @@
-// host/pc_keys.h — the keys of a US PC keyboard and what the BIOS makes of them: set-1 scan
-// codes and characters, with Shift, Ctrl and Alt, the keypad following Num Lock, and the grey
+// host/keyboard/pc_keys.h — the keys of a US PC keyboard and what the BIOS makes of them: set-1
+// scan codes and characters, with Shift, Ctrl and Alt, the keypad following Num Lock, and the grey
 // keys as functions 00h/01h report them. Both front-ends type through this table.
 #pragma once
 #include <cstdint>

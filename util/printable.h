@@ -1,4 +1,4 @@
-// platform/machine/printable.h — text from an input made safe to show on a terminal.
+// util/printable.h — text from an input made safe to show on a terminal.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
-// host/window/typematic.cpp — key presses, typematic repeat and Alt + keypad codes.
-#include "host/window/typematic.h"
+// host/keyboard/typematic.cpp — key presses, typematic repeat and Alt + keypad codes.
+#include "host/keyboard/typematic.h"
 
 namespace {
 // The digit a keypad key stands for when typed with Alt, or -1.

@@ -1,5 +1,5 @@
-// platform/machine/host_file.cpp — regular-file opens and outputs renamed into place.
-#include "platform/machine/host_file.h"
+// util/host_file.cpp — regular-file opens and outputs renamed into place.
+#include "util/host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

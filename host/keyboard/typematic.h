@@ -1,4 +1,4 @@
-// host/window/typematic.h — what the keyboard puts into the BIOS buffer while the user
+// host/keyboard/typematic.h — what the keyboard puts into the BIOS buffer while the user
 // types: one key per press, typematic repeat of the last key held (after 500 ms, then
 // about 10.9 a second, as the PC's default), and the code built from Alt plus keypad
 // digits, delivered with scan code 0 when Alt is let go. Times are host milliseconds.
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/pc_keys.h"
+#include "host/keyboard/pc_keys.h"
 #include "platform/machine/keyboard_bios.h"
 
 class KeyboardFeeder {

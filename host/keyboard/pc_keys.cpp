@@ -1,5 +1,5 @@
-// host/pc_keys.cpp — the table of keys and the BIOS translation.
-#include "host/pc_keys.h"
+// host/keyboard/pc_keys.cpp — the table of keys and the BIOS translation.
+#include "host/keyboard/pc_keys.h"
 
 #include <array>
 #include <cstring>

@@ -1,5 +1,5 @@
-// platform/machine/printable.cpp — control bytes and broken UTF-8 escaped as \xHH.
-#include "platform/machine/printable.h"
+// util/printable.cpp — control bytes and broken UTF-8 escaped as \xHH.
+#include "util/printable.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// platform/machine/host_file.h — safe host files: inputs that are regular files, opened
+// util/host_file.h — safe host files: inputs that are regular files, opened
 // without blocking; outputs written beside their final name and renamed into place.
 #pragma once
 #include <sys/stat.h>

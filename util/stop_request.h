@@ -1,4 +1,4 @@
-// platform/machine/stop_request.h — a stop asked for from outside the run (a signal): set
+// util/stop_request.h — a stop asked for from outside the run (a signal): set
 // from a signal handler, it ends the run at the machine's next platform call; a camera that
 // waits (for a helper process, a first frame) may look at it to give up early.
 #pragma once
