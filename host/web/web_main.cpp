@@ -10,8 +10,8 @@
 
 #include "app/start_up.h"
 #include "host/auto_filter.h"
+#include "host/cameras/web/web_camera.h"
 #include "host/web/page.h"
-#include "host/web/web_camera.h"
 #include "host/web/web_clock.h"
 #include "host/web/web_frontend.h"
 #include "platform/devices/digitiser.h"

@@ -1,4 +1,4 @@
-// platform/devices/still_jpeg.cpp — JPEG through libjpeg(-turbo): grey, colour or YCCK/CMYK
+// host/cameras/still_jpeg.cpp — JPEG through libjpeg(-turbo): grey, colour or YCCK/CMYK
 // refused, a file that ends before its last scan refused, and scans and memory bounded.
 #include <algorithm>
 #include <csetjmp>
@@ -12,8 +12,8 @@
 // jerror.h (the message codes) needs jpeglib.h.
 #include <jerror.h>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_decoders.h"
+#include "host/cameras/camera_error.h"
+#include "host/cameras/still_decoders.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// platform/devices/child_process.cpp — fork and exec of a camera's helper program.
-#include "platform/devices/child_process.h"
+// host/child_process.cpp — fork and exec of a camera's helper program.
+#include "host/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

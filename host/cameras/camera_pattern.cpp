@@ -1,4 +1,4 @@
-// platform/devices/camera_pattern.cpp — the built-in camera: a test card with a moving part.
+// host/cameras/camera_pattern.cpp — the built-in camera: a test card with a moving part.
 //
 // Rows   0..63   eight colour bars (white, yellow, cyan, green, magenta, red, blue, black),
 // rows  64..111  a wedge of 64 grey steps, 4 pixels each, step s reading back as raw s,
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/devices/camera_sources.h"
+#include "host/cameras/camera_sources.h"
 #include "platform/devices/frame_scaler.h"
 #include "platform/machine/clock.h"
 

@@ -1,4 +1,4 @@
-// platform/devices/camera_video.cpp — the video: camera: ffmpeg decodes a capture device, a
+// host/cameras/camera_video.cpp — the video: camera: ffmpeg decodes a capture device, a
 // video file or a URL into a small YUV4MPEG2 stream on a pipe, which the Y4M reader reads.
 //
 // ffmpeg crops the centred square and scales it to 256 x 256 itself, so a large camera costs
@@ -19,12 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/camera_sources.h"
-#include "platform/devices/capture_devices.h"
-#include "platform/devices/child_process.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/camera_sources.h"
+#include "host/cameras/capture_devices.h"
+#include "host/child_process.h"
 #include "platform/machine/clock.h"
-#include "platform/machine/printable.h"
-#include "platform/machine/stop_request.h"
+#include "util/printable.h"
+#include "util/stop_request.h"
 
 namespace {
 

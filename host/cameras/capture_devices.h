@@ -1,4 +1,4 @@
-// platform/devices/capture_devices.h — the video capture devices the kernel lists, by name.
+// host/cameras/capture_devices.h — the video capture devices the kernel lists, by name.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,9 +25,6 @@ struct CaptureDevice {
 std::vector<CaptureDevice>
 list_capture_devices(const std::string& sys_root = "/sys/class/video4linux",
                      const std::string& dev_root = "/dev");
-
-// True when path names a character device (a capture device, for a camera).
-bool is_character_device(const std::string& path);
 
 // The formats and sizes a capture device says it has (VIDIOC_ENUM_FMT, ENUM_FRAMESIZES);
 // empty when it cannot be opened or asked.

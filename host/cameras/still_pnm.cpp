@@ -1,10 +1,10 @@
-// platform/devices/still_pnm.cpp — Netpbm grey and colour maps, plain and raw, any maxval.
+// host/cameras/still_pnm.cpp — Netpbm grey and colour maps, plain and raw, any maxval.
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_decoders.h"
+#include "host/cameras/camera_error.h"
+#include "host/cameras/still_decoders.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// platform/devices/still_png.cpp — PNG through libpng, a row at a time: any bit depth,
+// host/cameras/still_png.cpp — PNG through libpng, a row at a time: any bit depth,
 // palette, grey or alpha as 8-bit RGB; the alpha is dropped, the colours kept as stored. An
 // interlaced picture goes out pass by pass, each pass's rows as the pixels they hold, so
 // that no picture is ever held whole.
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_decoders.h"
+#include "host/cameras/camera_error.h"
+#include "host/cameras/still_decoders.h"
 
 namespace {
 

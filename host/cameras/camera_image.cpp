@@ -1,14 +1,14 @@
-// platform/devices/camera_image.cpp — a still picture as a camera: the file read whole and
+// host/cameras/camera_image.cpp — a still picture as a camera: the file read whole and
 // decoded a row at a time (still_picture.h) into the four filtered frames, made once at open,
 // so a grab is a copy.
 #include <array>
 #include <filesystem>
 #include <vector>
 
-#include "platform/devices/camera_sources.h"
+#include "host/cameras/camera_sources.h"
+#include "host/cameras/still_picture.h"
 #include "platform/devices/frame_scaler.h"
-#include "platform/devices/still_picture.h"
-#include "platform/machine/host_file.h"
+#include "util/host_file.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// platform/devices/still_decoders.h — one decoder a format, and the checks they share.
+// host/cameras/still_decoders.h — one decoder a format, and the checks they share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/devices/still_picture.h"
+#include "host/cameras/still_picture.h"
 
 // Throws CameraError unless width x height is a picture within the bounds, and within
 // `pixels_per_byte` pixels for each of the file's `size` bytes (what the format's

@@ -1,9 +1,11 @@
-// platform/devices/still_picture.h — a still picture's bytes decoded to RGB, believed only as
+// host/cameras/still_picture.h — a still picture's bytes decoded to RGB, believed only as
 // far as they go: a size the bytes cannot hold, or past the bounds below, is refused.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/devices/picture_rows.h"
 
 constexpr int max_picture_side = 1 << 14;                             // 16,384 pixels
 constexpr std::uint64_t max_picture_pixels = std::uint64_t{1} << 26;  // 64 megapixels
@@ -12,16 +14,6 @@ constexpr std::uint64_t max_picture_pixels = std::uint64_t{1} << 26;  // 64 mega
 struct RgbPicture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-};
-
-// Where a decoder puts a picture: its size once, then its pixels a row at a time (or, for an
-// interlaced picture, part of a row), so that no decoder need hold the whole picture.
-class PictureRows {
-public:
-    virtual ~PictureRows() = default;
-    virtual void size(int width, int height) = 0;
-    // `count` RGB pixels of row y, at columns x0, x0 + step, x0 + 2 step ...
-    virtual void pixels(int y, int x0, int step, const std::uint8_t* rgb, int count) = 0;
 };
 
 // Netpbm (P2, P3, P5, P6, any maxval), PNG (libpng), JPEG (libjpeg) or BMP (stb_image).

@@ -1,10 +1,10 @@
-// host/web/web_camera.cpp — webcam frames cropped, filtered and scaled as every camera's.
-#include "host/web/web_camera.h"
+// host/cameras/web/web_camera.cpp — webcam frames cropped, filtered and scaled as every camera's.
+#include "host/cameras/web/web_camera.h"
 
 #include <string>
 
+#include "host/cameras/camera_sources.h"
 #include "host/web/page.h"
-#include "platform/devices/camera_sources.h"
 #include "platform/devices/frame_scaler.h"
 
 WebCamera::WebCamera() : pattern_(make_pattern_camera()) {}

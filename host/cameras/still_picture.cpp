@@ -1,12 +1,12 @@
-// platform/devices/still_picture.cpp — which decoder a picture's first bytes call for, and
+// host/cameras/still_picture.cpp — which decoder a picture's first bytes call for, and
 // the size checks every decoder makes before it allocates.
-#include "platform/devices/still_picture.h"
+#include "host/cameras/still_picture.h"
 
 #include <cstring>
 #include <string>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_decoders.h"
+#include "host/cameras/camera_error.h"
+#include "host/cameras/still_decoders.h"
 
 void check_picture_size(long long width, long long height, std::size_t size,
                         std::uint64_t pixels_per_byte)

@@ -1,4 +1,4 @@
-// host/web/web_camera.h — the camera of the web page: the user's webcam, a picture file the
+// host/cameras/web/web_camera.h — the camera of the web page: the user's webcam, a picture file the
 // user chose (read as the image camera reads it), or, without either, the built-in pattern.
 // Which one is asked of the page at every grab, so the user may switch at any time.
 #pragma once

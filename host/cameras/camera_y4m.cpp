@@ -1,4 +1,4 @@
-// platform/devices/camera_y4m.cpp — a YUV4MPEG2 stream as a camera.
+// host/cameras/camera_y4m.cpp — a YUV4MPEG2 stream as a camera.
 //
 // A regular file is a recording: frame k belongs to machine time k / frame rate, a grab
 // shows the frame of its time and the last frame stays once the file ends, so a run with
@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/camera_sources.h"
+#include "host/cameras/camera_sources.h"
 #include "platform/devices/frame_scaler.h"
 #include "platform/machine/clock.h"
-#include "platform/machine/stop_request.h"
+#include "util/stop_request.h"
 
 namespace {
 

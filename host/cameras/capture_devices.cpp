@@ -1,5 +1,5 @@
-// platform/devices/capture_devices.cpp — reading the video4linux class and asking each node.
-#include "platform/devices/capture_devices.h"
+// host/cameras/capture_devices.cpp — reading the video4linux class and asking each node.
+#include "host/cameras/capture_devices.h"
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -89,12 +89,6 @@ std::vector<CaptureDevice> list_capture_devices(const std::string& sys_root,
     std::vector<CaptureDevice> out;
     for (auto& f : found) out.push_back(std::move(f.second));
     return out;
-}
-
-bool is_character_device(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 std::string pixel_format_name(std::uint32_t fourcc)

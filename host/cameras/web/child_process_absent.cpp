@@ -1,8 +1,8 @@
-// platform/devices/web/child_process_absent.cpp — the web build's stand-in for running a
+// host/cameras/web/child_process_absent.cpp — the web build's stand-in for running a
 // helper program (the video: camera's ffmpeg): a browser runs none, so none is found.
 #include <stdexcept>
 
-#include "platform/devices/child_process.h"
+#include "host/child_process.h"
 
 std::optional<std::string> find_on_path(const std::string&)
 {

@@ -1,4 +1,4 @@
-// platform/devices/still_bmp.cpp — BMP (uncompressed or bit fields, 1 to 32 bits a pixel,
+// host/cameras/still_bmp.cpp — BMP (uncompressed or bit fields, 1 to 32 bits a pixel,
 // bottom-up or top-down), after its header has been checked against the file: stb_image
 // reads past the end of a short file as zeros. Palette pictures, the ones a small file can
 // make large, are read here a row at a time; the rest through stb_image.
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_decoders.h"
+#include "host/cameras/camera_error.h"
+#include "host/cameras/still_decoders.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// platform/devices/child_process.h — a helper program run by a camera: its output on a pipe,
+// host/child_process.h — a helper program run by a camera: its output on a pipe,
 // its errors kept, and never left running after we end.
 #pragma once
 #include <sys/types.h>

@@ -1,8 +1,11 @@
-// platform/devices/camera_sources.h — the cameras open_camera can build, one per source kind.
+// host/cameras/camera_sources.h — the cameras the table of kinds builds, and the Y4M reader
+// that the video camera reads its helper's stream with.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "host/cameras/camera_error.h"
+#include "host/cameras/camera_notice.h"
 #include "platform/devices/camera.h"
 
 std::unique_ptr<Camera> make_pattern_camera();
