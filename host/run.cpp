@@ -18,6 +18,7 @@
 #include "host/on_save.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
+#include "host/run_program.h"
 #include "host/script.h"
 #include "host/stop_signals.h"
 #include "host/terminal_screen.h"
@@ -38,21 +39,6 @@ namespace {
 
 // How long the window stays on the program's last screen, unless a key or a click ends it.
 [[maybe_unused]] constexpr double last_screen_ms = 2000;
-
-// A run in virtual time starts at 09:00 so that it is the same every time; one on the wall
-// clock starts at the time of day, as a PC's BIOS count does.
-std::uint32_t start_ticks(bool virtual_time)
-{
-    long seconds = 9 * 3600;
-    if (!virtual_time) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-    }
-    // In doubles: seconds x 1,193,182 passes 32 bits, and long has 32 where WebAssembly runs.
-    return static_cast<std::uint32_t>(static_cast<double>(seconds) * pit_input_hz / 65'536.0);
-}
 
 void print_dos_output(const std::string& text)
 {
@@ -366,6 +352,7 @@ int run_frameget(const Options& o, const char* argv0)
     }
 
     HeadlessFrontend script_player(machine, script, turn_filter, o.headless);
+    Frontend* frontend = &script_player;
 #ifdef FRAMEGET_HAVE_WINDOW
     std::unique_ptr<WindowFrontend> window;
     if (!o.headless) {
@@ -386,23 +373,14 @@ int run_frameget(const Options& o, const char* argv0)
                          printable(error).c_str());
             return exit_no_display;
         }
-        machine.attach_frontend(window.get());
-    } else {
-        machine.attach_frontend(&script_player);
+        frontend = window.get();
     }
-#else
-    machine.attach_frontend(&script_player);
 #endif
 
-    int status = 0;
-    [[maybe_unused]] bool program_ended = false;  // read only where there is a window
-    try {
-        start_up();
-    } catch (const ProgramExit& e) {
-        status = e.code;
-        program_ended = true;
-    } catch (const HostStop& s) {
-        status = s.status;
+    const RunEnd end = run_program(machine, *frontend);
+    int status = end.status;
+    [[maybe_unused]] const bool program_ended = end.program_exited;  // read where there is a window
+    if (!program_ended) {
         if (stop_requested() && status > 128)
             std::fprintf(stderr, "frameget: ended by signal %d\n", status - 128);
         else if (status == exit_script_ran_out)
@@ -414,7 +392,6 @@ int run_frameget(const Options& o, const char* argv0)
     if (window && program_ended && !window->closed_by_user() && o.snap.empty())
         window->show_last_screen(last_screen_ms);
 #endif
-    machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
     machine.files.abandon_open_files();
     if (camera) camera->stop();
