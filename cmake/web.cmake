@@ -22,25 +22,7 @@ add_compile_options(${FRAMEGET_WEB_SPEED_FLAGS})
 add_link_options(${FRAMEGET_WEB_SPEED_FLAGS})
 # ---- Speed of the WebAssembly code: end ----
 
-add_library(frameget_warnings INTERFACE)
-target_compile_options(frameget_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
-                                                   -Wnon-virtual-dtor -Wimplicit-fallthrough
-                                                   -Wno-missing-field-initializers)
-
-file(GLOB UTIL_SOURCES CONFIGURE_DEPENDS util/*.cpp)
-add_library(frameget_util STATIC ${UTIL_SOURCES})
-target_include_directories(frameget_util PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(frameget_util PRIVATE frameget_warnings)
-
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/machine/*.cpp platform/devices/*.cpp)
-add_library(frameget_platform STATIC ${PLATFORM_SOURCES})
-target_include_directories(frameget_platform PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(frameget_platform PUBLIC frameget_util PRIVATE frameget_warnings)
-
-file(GLOB PROGRAM_SOURCES CONFIGURE_DEPENDS app/*.cpp capture/*.cpp pictures/*.cpp gfx/*.cpp support/*.cpp)
-add_library(frameget_program STATIC ${PROGRAM_SOURCES})
-target_include_directories(frameget_program PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(frameget_program PUBLIC frameget_platform PRIVATE frameget_warnings)
+include(cmake/FramegetLibraries.cmake)
 
 # The host without the window, and with PNG files written through stb instead of libpng.
 # No libpng, libjpeg, video4linux or child processes here: the image: camera reads Netpbm and

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/start_up.h"
@@ -98,9 +99,16 @@ bool same_file(const std::string& a, const std::string& b)
     return full_a == full_b;
 }
 
-}  // namespace
+// A camera opened for the run: what feeds the digitiser (none for -s none), the source as
+// resolved, and what the window's title calls it.
+struct OpenedSource {
+    std::unique_ptr<Camera> camera;
+    std::string source;
+    std::string title;
+};
 
-int run_frameget(const Options& o, const char* argv0)
+// --help, --version and --list-sources answer and end the run.
+std::optional<int> answer_query(const Options& o)
 {
     if (o.help) {
         std::fputs(usage_text(), stdout);
@@ -117,7 +125,88 @@ int run_frameget(const Options& o, const char* argv0)
         std::fputs(list_sources_text(devices).c_str(), stdout);
         return 0;
     }
+    return std::nullopt;
+}
 
+// The camera the options name, opened; or the exit status of a source that cannot be.
+std::optional<int> open_source(const Options& o, OpenedSource& opened)
+{
+    opened.source = o.source;
+    const DeviceMode camera_mode{o.camera_size, o.camera_format, o.camera_rate};
+    // What the window's title says feeds the digitiser.
+    opened.title = o.source == "pattern" ? "built-in pattern"
+                   : o.source == "none"  ? "no camera"
+                                         : o.source;
+    set_camera_info_lines(!o.quiet);
+    if (o.source != "none") {
+        try {
+            const ResolvedSource source = resolve_source(o.source);
+            if (!source.chosen.empty() && !o.quiet)
+                std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
+            opened.source = source.source;
+            if (!camera_mode.empty() && !takes_device_mode(source.source)) {
+                std::fprintf(stderr,
+                             "frameget: --camera-size, --camera-format and --camera-rate are "
+                             "for capture devices, not '%s'\n",
+                             printable(source.source).c_str());
+                return exit_bad_usage;
+            }
+            set_device_mode(camera_mode);
+            if (source.source == "auto") {
+                const auto devices = list_capture_devices();
+                std::string taken;
+                opened.camera = open_auto_camera(devices, &taken);
+                opened.title = !taken.empty()    ? taken
+                               : devices.empty() ? "built-in pattern (no webcam found)"
+                                                 : "built-in pattern (no webcam opened)";
+            } else {
+                opened.camera = open_camera(source.source);
+            }
+        } catch (const UnknownSourceError& e) {
+            std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
+                         printable_excerpt(o.source).c_str(),
+                         printable_excerpt(e.what(), 1000).c_str());
+            return exit_bad_usage;
+        } catch (const CameraError& e) {
+            // A signal while the camera waited for its first frame ends the run as it would
+            // have ended the program.
+            if (stop_requested()) return requested_stop_status();
+            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
+                         printable_excerpt(o.source).c_str(),
+                         printable_excerpt(e.what(), 1000).c_str());
+            return exit_no_input;
+        }
+    }
+    return std::nullopt;
+}
+
+// The outputs named on the command line, finished now that the run has ended: a command-line
+// output that could not be written is exit 73.
+int finish_outputs(const Options& o, Machine& machine, WavRecording& recording,
+                   OutputFile& screenshot_out, int status)
+{
+    if (!o.record_audio.empty()) {
+        std::string error;
+        if (!recording.finish(machine.now(), &error)) {
+            std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
+            status = exit_cannot_create;
+        }
+    }
+    if (!o.screenshot_at_exit.empty()) {
+        std::string error;
+        if (!write_png(screenshot_out, render_screen_now(machine), &error)) {
+            std::fprintf(stderr, "frameget: --screenshot-at-exit: %s\n", printable(error).c_str());
+            status = exit_cannot_create;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int run_frameget(const Options& o, const char* argv0)
+{
+    if (const auto status = answer_query(o)) return *status;
     // SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
     // a file being written abandoned and the outputs finished: 128 + n headless; in a window
     // they quit as closing it does.
@@ -190,53 +279,11 @@ int run_frameget(const Options& o, const char* argv0)
         current_dir = *ready;
     }
 
-    std::unique_ptr<Camera> camera;
-    std::string source_name = o.source;
-    const DeviceMode camera_mode{o.camera_size, o.camera_format, o.camera_rate};
-    // What the window's title says feeds the digitiser.
-    std::string camera_title = o.source == "pattern" ? "built-in pattern"
-                               : o.source == "none"  ? "no camera"
-                                                     : o.source;
-    set_camera_info_lines(!o.quiet);
-    if (o.source != "none") {
-        try {
-            const ResolvedSource source = resolve_source(o.source);
-            if (!source.chosen.empty() && !o.quiet)
-                std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
-            source_name = source.source;
-            if (!camera_mode.empty() && !takes_device_mode(source.source)) {
-                std::fprintf(stderr,
-                             "frameget: --camera-size, --camera-format and --camera-rate are "
-                             "for capture devices, not '%s'\n",
-                             printable(source.source).c_str());
-                return exit_bad_usage;
-            }
-            set_device_mode(camera_mode);
-            if (source.source == "auto") {
-                const auto devices = list_capture_devices();
-                std::string taken;
-                camera = open_auto_camera(devices, &taken);
-                camera_title = !taken.empty()    ? taken
-                               : devices.empty() ? "built-in pattern (no webcam found)"
-                                                 : "built-in pattern (no webcam opened)";
-            } else {
-                camera = open_camera(source.source);
-            }
-        } catch (const UnknownSourceError& e) {
-            std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
-                         printable_excerpt(o.source).c_str(),
-                         printable_excerpt(e.what(), 1000).c_str());
-            return exit_bad_usage;
-        } catch (const CameraError& e) {
-            // A signal while the camera waited for its first frame ends the run as it would
-            // have ended the program.
-            if (stop_requested()) return requested_stop_status();
-            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
-                         printable_excerpt(o.source).c_str(),
-                         printable_excerpt(e.what(), 1000).c_str());
-            return exit_no_input;
-        }
-    }
+    OpenedSource opened;
+    if (const auto status = open_source(o, opened)) return *status;
+    std::unique_ptr<Camera>& camera = opened.camera;
+    const std::string& source_name = opened.source;
+    const std::string& camera_title = opened.title;
     // --snap is a script of its own: the camera's warm-up, one capture, the save, the quit.
     if (!o.snap.empty()) {
         const std::string warm_up = o.warm_up ? *o.warm_up : live_source(source_name) ? "1s" : "0s";
@@ -409,21 +456,7 @@ int run_frameget(const Options& o, const char* argv0)
                    status ? stderr : stdout);
     }
     if (status == 0 && picture_failed) status = exit_cannot_create;
-    // A command-line output that could not be written is exit 73.
-    if (!o.record_audio.empty()) {
-        std::string error;
-        if (!recording.finish(machine.now(), &error)) {
-            std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
-            status = exit_cannot_create;
-        }
-    }
-    if (!o.screenshot_at_exit.empty()) {
-        std::string error;
-        if (!write_png(screenshot_out, render_screen_now(machine), &error)) {
-            std::fprintf(stderr, "frameget: --screenshot-at-exit: %s\n", printable(error).c_str());
-            status = exit_cannot_create;
-        }
-    }
+    status = finish_outputs(o, machine, recording, screenshot_out, status);
 #ifndef __EMSCRIPTEN__
     // The --on-save commands get their time to finish now; a stop signal during that wait
     // ends it and is the run's status, as during the run.
