@@ -7,7 +7,7 @@
 
 #include "app/app_state.h"
 #include "capture/digitiser.h"
-#include "platform/devices/camera.h"
+#include "host/cameras/camera_kinds.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/machine.h"
 #include "platform/memory.h"

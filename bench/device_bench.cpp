@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/devices/camera.h"
+#include "host/cameras/camera_kinds.h"
 #include "platform/devices/digitiser.h"
 
 namespace {

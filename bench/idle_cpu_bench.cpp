@@ -24,9 +24,9 @@
 #include <thread>
 
 #include "app/start_up.h"
+#include "host/cameras/camera_kinds.h"
 #include "host/render/layout.h"
 #include "host/window/window_frontend.h"
-#include "platform/devices/camera.h"
 #include "platform/devices/digitiser.h"
 #include "platform/keyboard.h"
 #include "platform/machine/exits.h"

@@ -17,7 +17,7 @@
 #include "app/app_state.h"
 #include "app/start_up.h"
 #include "capture/sequence.h"
-#include "platform/devices/camera.h"
+#include "host/cameras/camera_kinds.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/machine.h"
 #include "platform/memory.h"

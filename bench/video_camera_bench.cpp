@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/devices/camera.h"
+#include "host/cameras/camera_kinds.h"
 #include "platform/machine/clock.h"
 
 namespace {

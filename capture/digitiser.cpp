@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t digitiser_port = 0x3EF;
 constexpr std::uint8_t status_bit = 0x80;
 constexpr std::uint8_t pixel_bits = 0x3F;
 constexpr std::uint8_t darkest_stored = 0x50;  // raw 0; raw 63 is stored as 0x11

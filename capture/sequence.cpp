@@ -218,7 +218,8 @@ bool wait_go_or_cancel()
 void fill_prompt_box(std::uint8_t colour)
 {
     for (std::uint16_t y = 24; y <= 72; ++y)
-        mem_fill(graphics_screen, static_cast<std::uint16_t>(y * 320 + 25), colour, 134);
+        mem_fill(graphics_screen, static_cast<std::uint16_t>(y * graphics_row_bytes + 25), colour,
+                 134);
 }
 
 // Red into frame_buf, green into compose_buf, blue into encode_buf, each after its prompt.

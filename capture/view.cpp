@@ -17,7 +17,6 @@ namespace {
 constexpr std::uint8_t surround_colour = 3;
 constexpr std::uint8_t lightest_shown = 0x11;
 
-constexpr std::uint16_t row_bytes = 320;
 constexpr std::uint16_t frame_side = 256;
 constexpr std::uint16_t screen_rows = 200;
 
@@ -34,7 +33,7 @@ void draw_upright(Segment target, Segment frame)
 {
     for (std::uint16_t y = 0; y < screen_rows; ++y) {
         const auto src = static_cast<std::uint16_t>((app.view_row + y) * frame_side);
-        const auto dst = static_cast<std::uint16_t>(y * row_bytes + app.view_x);
+        const auto dst = static_cast<std::uint16_t>(y * graphics_row_bytes + app.view_x);
         mem_subtract_floor(target, dst, frame, src, frame_side,
                            static_cast<std::uint8_t>(std::min<std::uint16_t>(app.boost, 255)),
                            lightest_shown);
@@ -47,9 +46,10 @@ void draw_quarter_turned(Segment target, Segment frame)
 {
     for (std::uint16_t r = 0; r < frame_side; ++r) {
         const auto src = static_cast<std::uint16_t>(r * frame_side + app.view_row);
-        auto dst = static_cast<std::uint16_t>((screen_rows - 1) * row_bytes + app.view_x + r);
+        auto dst =
+            static_cast<std::uint16_t>((screen_rows - 1) * graphics_row_bytes + app.view_x + r);
         for (std::uint16_t k = 0; k < screen_rows;
-             ++k, dst = static_cast<std::uint16_t>(dst - row_bytes))
+             ++k, dst = static_cast<std::uint16_t>(dst - graphics_row_bytes))
             poke8(target, dst, shown_index(peek8(frame, static_cast<std::uint16_t>(src + k))));
     }
 }
@@ -70,13 +70,13 @@ void draw_view(Segment target, Segment frame, bool quarter_turned)
 void fill_view_surround(Segment target, std::uint8_t colour)
 {
     if (app.view_x > last_view_x) {
-        mem_fill(target, 0, colour, row_bytes * screen_rows);
+        mem_fill(target, 0, colour, graphics_row_bytes * screen_rows);
         return;
     }
     const std::uint16_t left = app.view_x;
-    const auto right = static_cast<std::uint16_t>(row_bytes - frame_side - left);
+    const auto right = static_cast<std::uint16_t>(graphics_row_bytes - frame_side - left);
     for (std::uint16_t y = 0; y < screen_rows; ++y) {
-        const auto row = static_cast<std::uint16_t>(y * row_bytes);
+        const auto row = static_cast<std::uint16_t>(y * graphics_row_bytes);
         mem_fill(target, row, colour, left);
         mem_fill(target, static_cast<std::uint16_t>(row + left + frame_side), colour, right);
     }

@@ -22,34 +22,19 @@ add_compile_options(${FRAMEGET_WEB_SPEED_FLAGS})
 add_link_options(${FRAMEGET_WEB_SPEED_FLAGS})
 # ---- Speed of the WebAssembly code: end ----
 
-add_library(frameget_warnings INTERFACE)
-target_compile_options(frameget_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
-                                                   -Wnon-virtual-dtor -Wimplicit-fallthrough
-                                                   -Wno-missing-field-initializers)
-
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/machine/*.cpp platform/devices/*.cpp)
-# No libpng, libjpeg, video4linux or child processes here: the image: camera reads Netpbm and BMP only (the
-# page turns other pictures into PPM with the browser's own decoders), and there are no
-# capture devices to list. Their stand-ins are in platform/devices/web/.
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "platform/devices/(still_png|still_jpeg|capture_devices|child_process)\\.cpp$")
-file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS platform/devices/web/*.cpp)
-list(APPEND PLATFORM_SOURCES ${PLATFORM_WEB_SOURCES})
-add_library(frameget_platform STATIC ${PLATFORM_SOURCES})
-target_include_directories(frameget_platform PUBLIC ${CMAKE_SOURCE_DIR})
-target_include_directories(frameget_platform SYSTEM PRIVATE /usr/include/stb)
-target_link_libraries(frameget_platform PRIVATE frameget_warnings)
-
-file(GLOB PROGRAM_SOURCES CONFIGURE_DEPENDS app/*.cpp capture/*.cpp pictures/*.cpp gfx/*.cpp support/*.cpp)
-add_library(frameget_program STATIC ${PROGRAM_SOURCES})
-target_include_directories(frameget_program PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(frameget_program PUBLIC frameget_platform PRIVATE frameget_warnings)
+include(cmake/FramegetLibraries.cmake)
 
 # The host without the window, and with PNG files written through stb instead of libpng.
+# No libpng, libjpeg, video4linux or child processes here: the image: camera reads Netpbm and
+# BMP only (the page turns other pictures into PPM with the browser's own decoders), and there
+# are no capture devices to list. Their stand-ins are in host/cameras/web/.
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS host/*.cpp host/*/*.cpp)
 # No --on-save under node or in the page: neither can start a shell.
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save)\\.cpp$")
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$)")
-add_library(frameget_host STATIC ${HOST_SOURCES} host/web/png_writer_stb.cpp)
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save|child_process)\\.cpp$")
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$|keyboard/keymap\\.cpp$)")
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/cameras/(still_png|still_jpeg|capture_devices)\\.cpp$")
+file(GLOB HOST_ABSENT_SOURCES CONFIGURE_DEPENDS host/cameras/web/*_absent.cpp)
+add_library(frameget_host STATIC ${HOST_SOURCES} ${HOST_ABSENT_SOURCES} host/web/png_writer_stb.cpp)
 target_include_directories(frameget_host PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(frameget_host SYSTEM PRIVATE /usr/include/stb)
 target_link_libraries(frameget_host PUBLIC frameget_program frameget_platform PRIVATE frameget_warnings)
@@ -70,7 +55,7 @@ target_link_options(frameget PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_ME
 # directory is an in-memory folder.
 file(GLOB WEB_HOST_SOURCES CONFIGURE_DEPENDS host/web/*.cpp)
 list(FILTER WEB_HOST_SOURCES EXCLUDE REGEX "host/web/png_writer_stb\\.cpp$")
-add_executable(frameget_web ${WEB_HOST_SOURCES} host/window/typematic.cpp)
+add_executable(frameget_web ${WEB_HOST_SOURCES} host/cameras/web/web_camera.cpp)
 target_link_libraries(frameget_web PRIVATE frameget_host frameget_warnings)
 set(FRAMEGET_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/host/web/frameget_library.js)
 set_target_properties(frameget_web PROPERTIES

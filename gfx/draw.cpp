@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t row_bytes = 320;
 constexpr std::uint8_t transparent = 0xFF;
 constexpr std::uint16_t dac_write_index = 0x3C8;
 constexpr std::uint16_t dac_read_index = 0x3C7;
@@ -27,13 +26,13 @@ void draw_sprite(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::u
     const std::uint16_t w = peek16(sprite, 0);
     const std::uint16_t h = peek16(sprite, 2);
     std::uint16_t src = 4;
-    std::uint16_t dst = static_cast<std::uint16_t>(y * row_bytes + x);
+    std::uint16_t dst = static_cast<std::uint16_t>(y * graphics_row_bytes + x);
     for (std::uint16_t row = 0; row < h; ++row) {
         for (std::uint16_t col = 0; col < w; ++col, ++src, ++dst) {
             const std::uint8_t v = peek8(sprite, src);
             if (v != transparent) poke8(surface, dst, v);
         }
-        dst = static_cast<std::uint16_t>(dst + row_bytes - w);
+        dst = static_cast<std::uint16_t>(dst + graphics_row_bytes - w);
     }
 }
 
@@ -56,8 +55,9 @@ void draw_text(std::uint16_t surface, std::uint16_t x, std::uint16_t y, std::uin
         }
         if (c < 0x20 || c > 0x7F) continue;
         const std::uint8_t* glyph = glyph_of(c);
-        std::uint16_t dst = static_cast<std::uint16_t>(y * row_bytes + pen_x);
-        for (int row = 0; row < 8; ++row, dst = static_cast<std::uint16_t>(dst + row_bytes)) {
+        std::uint16_t dst = static_cast<std::uint16_t>(y * graphics_row_bytes + pen_x);
+        for (int row = 0; row < 8;
+             ++row, dst = static_cast<std::uint16_t>(dst + graphics_row_bytes)) {
             const std::uint8_t bits = glyph[row];
             if (bits == 0) continue;
             for (int bit = 0; bit < 8; ++bit) {

@@ -13,11 +13,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/options.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/printable.h"
+#include "util/printable.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void HeadlessFrontend::on_call(CallKind kind)
     }
     if (stop_when_done_ && kind == CallKind::input_poll && events_.done() && !held_ &&
         now >= events_.end_clock())
-        throw HostStop{75};
+        throw HostStop{exit_script_ran_out};
     if (real_time_ && stop_when_done_ && kind == CallKind::input_poll) idle_wait(now);
 }
 

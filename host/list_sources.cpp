@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/machine/printable.h"
+#include "host/cameras/camera_kinds.h"
+#include "util/printable.h"
 
 std::string list_sources_text(const std::vector<CaptureDevice>& devices)
 {
@@ -27,16 +28,19 @@ std::string list_sources_text(const std::vector<CaptureDevice>& devices)
             out += "\n";
         }
     }
-    out += "Built in:\n"
-           "  pattern          an animated test scene (the default)\n"
-           "Other sources:\n"
-           "  auto             the first capture device, else the pattern\n"
-           "  image:FILE       a still picture: PGM/PPM, PNG, JPEG or BMP\n"
-           "  y4m:FILE         a YUV4MPEG2 file, played at its frame rate\n"
-           "  y4m:-            a YUV4MPEG2 stream on standard input\n"
-           "  video:FILE       any video file ffmpeg reads (mp4, mkv, avi, mov, webm ...)\n"
-           "  video:URL        a stream ffmpeg reads (rtsp://, http:// ...)\n"
-           "  none             no camera: the digitiser does not answer\n"
+    // The other sources, from the table of camera kinds: the built-in ones first.
+    for (const bool built_in : {true, false}) {
+        out += built_in ? "Built in:\n" : "Other sources:\n";
+        for (const CameraKind& kind : camera_kinds()) {
+            if (kind.built_in != built_in) continue;
+            for (const ListedSource& l : kind.listed) {
+                const std::string form = l.form;
+                out += "  " + form + std::string(form.size() < 17 ? 17 - form.size() : 1, ' ') +
+                       l.what + "\n";
+            }
+        }
+    }
+    out += "  none             no camera: the digitiser does not answer\n"
            "A bare FILE, DEVICE, URL or - is taken by what it is.\n";
     return out;
 }

@@ -3,6 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/capture_devices.h"
+#include "host/cameras/capture_devices.h"
 
 std::string list_sources_text(const std::vector<CaptureDevice>& devices);

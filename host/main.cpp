@@ -4,7 +4,7 @@
 
 #include "host/options.h"
 #include "host/run.h"
-#include "platform/machine/printable.h"
+#include "util/printable.h"
 
 int main(int argc, char** argv)
 {

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/machine/printable.h"
-#include "platform/machine/stop_request.h"
+#include "util/printable.h"
+#include "util/stop_request.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/render/rgb_image.h"
-#include "platform/machine/host_file.h"
+#include "util/host_file.h"
 
 // The image as PNG bytes; deterministic (no time chunk). One of the two encoders.
 bool encode_png(const RgbImage& image, std::vector<unsigned char>& out);

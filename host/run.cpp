@@ -5,28 +5,30 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/start_up.h"
 #include "host/audio/wav_writer.h"
 #include "host/auto_filter.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/capture_devices.h"
 #include "host/folders.h"
 #include "host/headless.h"
 #include "host/list_sources.h"
 #include "host/on_save.h"
 #include "host/png_writer.h"
 #include "host/render/screen_image.h"
+#include "host/run_program.h"
 #include "host/script.h"
 #include "host/stop_signals.h"
 #include "host/terminal_screen.h"
 #include "host/unattended.h"
-#include "platform/devices/camera.h"
-#include "platform/devices/capture_devices.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/printable.h"
 #include "platform/timer.h"
+#include "util/printable.h"
 
 #ifdef FRAMEGET_HAVE_WINDOW
 #include "host/window_part.h"
@@ -38,21 +40,6 @@ namespace {
 
 // How long the window stays on the program's last screen, unless a key or a click ends it.
 [[maybe_unused]] constexpr double last_screen_ms = 2000;
-
-// A run in virtual time starts at 09:00 so that it is the same every time; one on the wall
-// clock starts at the time of day, as a PC's BIOS count does.
-std::uint32_t start_ticks(bool virtual_time)
-{
-    long seconds = 9 * 3600;
-    if (!virtual_time) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-    }
-    // In doubles: seconds x 1,193,182 passes 32 bits, and long has 32 where WebAssembly runs.
-    return static_cast<std::uint32_t>(static_cast<double>(seconds) * pit_input_hz / 65'536.0);
-}
 
 void print_dos_output(const std::string& text)
 {
@@ -112,9 +99,16 @@ bool same_file(const std::string& a, const std::string& b)
     return full_a == full_b;
 }
 
-}  // namespace
+// A camera opened for the run: what feeds the digitiser (none for -s none), the source as
+// resolved, and what the window's title calls it.
+struct OpenedSource {
+    std::unique_ptr<Camera> camera;
+    std::string source;
+    std::string title;
+};
 
-int run_frameget(const Options& o, const char* argv0)
+// --help, --version and --list-sources answer and end the run.
+std::optional<int> answer_query(const Options& o)
 {
     if (o.help) {
         std::fputs(usage_text(), stdout);
@@ -131,7 +125,88 @@ int run_frameget(const Options& o, const char* argv0)
         std::fputs(list_sources_text(devices).c_str(), stdout);
         return 0;
     }
+    return std::nullopt;
+}
 
+// The camera the options name, opened; or the exit status of a source that cannot be.
+std::optional<int> open_source(const Options& o, OpenedSource& opened)
+{
+    opened.source = o.source;
+    const DeviceMode camera_mode{o.camera_size, o.camera_format, o.camera_rate};
+    // What the window's title says feeds the digitiser.
+    opened.title = o.source == "pattern" ? "built-in pattern"
+                   : o.source == "none"  ? "no camera"
+                                         : o.source;
+    set_camera_info_lines(!o.quiet);
+    if (o.source != "none") {
+        try {
+            const ResolvedSource source = resolve_source(o.source);
+            if (!source.chosen.empty() && !o.quiet)
+                std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
+            opened.source = source.source;
+            if (!camera_mode.empty() && !takes_device_mode(source.source)) {
+                std::fprintf(stderr,
+                             "frameget: --camera-size, --camera-format and --camera-rate are "
+                             "for capture devices, not '%s'\n",
+                             printable(source.source).c_str());
+                return exit_bad_usage;
+            }
+            set_device_mode(camera_mode);
+            if (source.source == "auto") {
+                const auto devices = list_capture_devices();
+                std::string taken;
+                opened.camera = open_auto_camera(devices, &taken);
+                opened.title = !taken.empty()    ? taken
+                               : devices.empty() ? "built-in pattern (no webcam found)"
+                                                 : "built-in pattern (no webcam opened)";
+            } else {
+                opened.camera = open_camera(source.source);
+            }
+        } catch (const UnknownSourceError& e) {
+            std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
+                         printable_excerpt(o.source).c_str(),
+                         printable_excerpt(e.what(), 1000).c_str());
+            return exit_bad_usage;
+        } catch (const CameraError& e) {
+            // A signal while the camera waited for its first frame ends the run as it would
+            // have ended the program.
+            if (stop_requested()) return requested_stop_status();
+            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
+                         printable_excerpt(o.source).c_str(),
+                         printable_excerpt(e.what(), 1000).c_str());
+            return exit_no_input;
+        }
+    }
+    return std::nullopt;
+}
+
+// The outputs named on the command line, finished now that the run has ended: a command-line
+// output that could not be written is exit 73.
+int finish_outputs(const Options& o, Machine& machine, WavRecording& recording,
+                   OutputFile& screenshot_out, int status)
+{
+    if (!o.record_audio.empty()) {
+        std::string error;
+        if (!recording.finish(machine.now(), &error)) {
+            std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
+            status = exit_cannot_create;
+        }
+    }
+    if (!o.screenshot_at_exit.empty()) {
+        std::string error;
+        if (!write_png(screenshot_out, render_screen_now(machine), &error)) {
+            std::fprintf(stderr, "frameget: --screenshot-at-exit: %s\n", printable(error).c_str());
+            status = exit_cannot_create;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int run_frameget(const Options& o, const char* argv0)
+{
+    if (const auto status = answer_query(o)) return *status;
     // SIGINT, SIGTERM and SIGHUP end the run at the next platform call,
     // a file being written abandoned and the outputs finished: 128 + n headless; in a window
     // they quit as closing it does.
@@ -204,53 +279,11 @@ int run_frameget(const Options& o, const char* argv0)
         current_dir = *ready;
     }
 
-    std::unique_ptr<Camera> camera;
-    std::string source_name = o.source;
-    const DeviceMode camera_mode{o.camera_size, o.camera_format, o.camera_rate};
-    // What the window's title says feeds the digitiser.
-    std::string camera_title = o.source == "pattern" ? "built-in pattern"
-                               : o.source == "none"  ? "no camera"
-                                                     : o.source;
-    set_camera_info_lines(!o.quiet);
-    if (o.source != "none") {
-        try {
-            const ResolvedSource source = resolve_source(o.source);
-            if (!source.chosen.empty() && !o.quiet)
-                std::fprintf(stderr, "frameget: camera: %s\n", printable(source.chosen).c_str());
-            source_name = source.source;
-            if (!camera_mode.empty() && !takes_device_mode(source.source)) {
-                std::fprintf(stderr,
-                             "frameget: --camera-size, --camera-format and --camera-rate are "
-                             "for capture devices, not '%s'\n",
-                             printable(source.source).c_str());
-                return exit_bad_usage;
-            }
-            set_device_mode(camera_mode);
-            if (source.source == "auto") {
-                const auto devices = list_capture_devices();
-                std::string taken;
-                camera = open_auto_camera(devices, &taken);
-                camera_title = !taken.empty()    ? taken
-                               : devices.empty() ? "built-in pattern (no webcam found)"
-                                                 : "built-in pattern (no webcam opened)";
-            } else {
-                camera = open_camera(source.source);
-            }
-        } catch (const UnknownSourceError& e) {
-            std::fprintf(stderr, "frameget: unknown source '%s': %s (try 'frameget --help')\n",
-                         printable_excerpt(o.source).c_str(),
-                         printable_excerpt(e.what(), 1000).c_str());
-            return exit_bad_usage;
-        } catch (const CameraError& e) {
-            // A signal while the camera waited for its first frame ends the run as it would
-            // have ended the program.
-            if (stop_requested()) return requested_stop_status();
-            std::fprintf(stderr, "frameget: cannot open source '%s': %s\n",
-                         printable_excerpt(o.source).c_str(),
-                         printable_excerpt(e.what(), 1000).c_str());
-            return exit_no_input;
-        }
-    }
+    OpenedSource opened;
+    if (const auto status = open_source(o, opened)) return *status;
+    std::unique_ptr<Camera>& camera = opened.camera;
+    const std::string& source_name = opened.source;
+    const std::string& camera_title = opened.title;
     // --snap is a script of its own: the camera's warm-up, one capture, the save, the quit.
     if (!o.snap.empty()) {
         const std::string warm_up = o.warm_up ? *o.warm_up : live_source(source_name) ? "1s" : "0s";
@@ -366,6 +399,7 @@ int run_frameget(const Options& o, const char* argv0)
     }
 
     HeadlessFrontend script_player(machine, script, turn_filter, o.headless);
+    Frontend* frontend = &script_player;
 #ifdef FRAMEGET_HAVE_WINDOW
     std::unique_ptr<WindowFrontend> window;
     if (!o.headless) {
@@ -386,23 +420,14 @@ int run_frameget(const Options& o, const char* argv0)
                          printable(error).c_str());
             return exit_no_display;
         }
-        machine.attach_frontend(window.get());
-    } else {
-        machine.attach_frontend(&script_player);
+        frontend = window.get();
     }
-#else
-    machine.attach_frontend(&script_player);
 #endif
 
-    int status = 0;
-    [[maybe_unused]] bool program_ended = false;  // read only where there is a window
-    try {
-        start_up();
-    } catch (const ProgramExit& e) {
-        status = e.code;
-        program_ended = true;
-    } catch (const HostStop& s) {
-        status = s.status;
+    const RunEnd end = run_program(machine, *frontend);
+    int status = end.status;
+    [[maybe_unused]] const bool program_ended = end.program_exited;  // read where there is a window
+    if (!program_ended) {
         if (stop_requested() && status > 128)
             std::fprintf(stderr, "frameget: ended by signal %d\n", status - 128);
         else if (status == exit_script_ran_out)
@@ -414,7 +439,6 @@ int run_frameget(const Options& o, const char* argv0)
     if (window && program_ended && !window->closed_by_user() && o.snap.empty())
         window->show_last_screen(last_screen_ms);
 #endif
-    machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
     machine.files.abandon_open_files();
     if (camera) camera->stop();
@@ -432,21 +456,7 @@ int run_frameget(const Options& o, const char* argv0)
                    status ? stderr : stdout);
     }
     if (status == 0 && picture_failed) status = exit_cannot_create;
-    // A command-line output that could not be written is exit 73.
-    if (!o.record_audio.empty()) {
-        std::string error;
-        if (!recording.finish(machine.now(), &error)) {
-            std::fprintf(stderr, "frameget: --record-audio: %s\n", printable(error).c_str());
-            status = exit_cannot_create;
-        }
-    }
-    if (!o.screenshot_at_exit.empty()) {
-        std::string error;
-        if (!write_png(screenshot_out, render_screen_now(machine), &error)) {
-            std::fprintf(stderr, "frameget: --screenshot-at-exit: %s\n", printable(error).c_str());
-            status = exit_cannot_create;
-        }
-    }
+    status = finish_outputs(o, machine, recording, screenshot_out, status);
 #ifndef __EMSCRIPTEN__
     // The --on-save commands get their time to finish now; a stop signal during that wait
     // ends it and is the run's status, as during the run.

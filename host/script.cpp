@@ -16,11 +16,11 @@
 #include <cstring>
 #include <memory>
 
-#include "host/pc_keys.h"
+#include "host/keyboard/pc_keys.h"
 #include "platform/machine/clock.h"
-#include "platform/machine/printable.h"
-#include "platform/machine/stop_request.h"
 #include "platform/mouse.h"
+#include "util/printable.h"
+#include "util/stop_request.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "platform/machine/stop_request.h"
+#include "util/stop_request.h"
 
 namespace {
 

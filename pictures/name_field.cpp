@@ -14,7 +14,6 @@ NameField name_field;
 
 namespace {
 
-constexpr std::uint16_t row_bytes = 320;
 constexpr std::uint16_t cell_pitch = 9;  // 8 pixels and one column between cells
 constexpr std::uint16_t cell_size = 8;
 constexpr std::uint16_t blink_ticks = 3;  // about 165 ms on the 18.2 Hz tick
@@ -26,7 +25,7 @@ FieldPlace place;
 
 std::uint16_t offset_of(std::uint16_t x, std::uint16_t y)
 {
-    return static_cast<std::uint16_t>(y * row_bytes + x);
+    return static_cast<std::uint16_t>(y * graphics_row_bytes + x);
 }
 
 void fill_area(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height,

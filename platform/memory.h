@@ -6,8 +6,9 @@
 
 using Segment = std::uint16_t;
 
-constexpr Segment graphics_screen = 0xA000;  // mode 0x13: 64,000 bytes, 320 per row
-constexpr Segment text_screen = 0xB800;      // mode 0x03: 2,000 cells of character, attribute
+constexpr Segment graphics_screen = 0xA000;        // mode 0x13: 64,000 bytes, 320 per row
+constexpr std::uint16_t graphics_row_bytes = 320;  // one byte a pixel
+constexpr Segment text_screen = 0xB800;            // mode 0x03: 2,000 cells of character, attribute
 constexpr std::uint32_t memory_bytes = 1u << 20;
 
 namespace platform_detail {

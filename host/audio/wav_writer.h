@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/audio/speaker_renderer.h"
-#include "platform/machine/host_file.h"
 #include "platform/machine/speaker.h"
+#include "util/host_file.h"
 
 constexpr std::uint32_t wav_sample_rate = 48'000;
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/pc_keys.h"
+#include "host/keyboard/pc_keys.h"
 #include "host/render/screen_image.h"
 #include "host/web/page.h"
 #include "platform/machine/machine.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "host/click_hold.h"
+#include "host/keyboard/typematic.h"
 #include "host/render/shown_screen.h"
 #include "host/web/web_audio.h"
-#include "host/window/typematic.h"
 #include "platform/machine/frontend.h"
 #include "platform/machine/scene.h"
 

@@ -4,14 +4,13 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
-#include "app/start_up.h"
 #include "host/auto_filter.h"
+#include "host/cameras/web/web_camera.h"
+#include "host/run_program.h"
 #include "host/web/page.h"
-#include "host/web/web_camera.h"
 #include "host/web/web_clock.h"
 #include "host/web/web_frontend.h"
 #include "platform/devices/digitiser.h"
@@ -22,16 +21,6 @@ namespace {
 
 constexpr const char* dos_directory = "/dos";
 constexpr const char* data_directory = "/data";  // embedded at link time
-
-// The BIOS tick count of the time of day, as a PC starts with.
-std::uint32_t start_ticks()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-    return static_cast<std::uint32_t>(seconds * 1'193'182.0 / 65'536.0);
-}
 
 }  // namespace
 
@@ -46,7 +35,7 @@ int main()
     config.current_dir = dos_directory;
     config.data_dir = data_directory;
     config.virtual_time = false;
-    config.start_ticks = start_ticks();
+    config.start_ticks = start_ticks(false);
     auto page_clock = std::make_unique<PageWallClock>();
     PageWallClock& clock = *page_clock;
     Machine machine(config, std::make_unique<RealClock>(std::move(page_clock)));
@@ -67,23 +56,14 @@ int main()
             if (filter >= 0 && filter <= 3) turn(static_cast<Filter>(filter));
         },
         [&wheel](Scene scene) { wheel.on_scene(scene); });
-    machine.attach_frontend(&frontend);
     machine.scene_listener = [&frontend](Scene scene, std::uint16_t detail) {
         frontend.scene(scene, detail);
     };
     clock.set_sleeper([&frontend](std::uint64_t clocks) { frontend.pace_sleep(clocks); });
 
-    int status = 0;
-    try {
-        start_up();
-    } catch (const ProgramExit& e) {
-        status = e.code;
-    } catch (const HostStop& s) {
-        status = s.status;
-    }
+    const int status = run_program(machine, frontend).status;
     clock.set_sleeper(nullptr);
     machine.scene_listener = nullptr;
-    machine.attach_frontend(nullptr);
     machine.plug_digitiser(nullptr);
     // The last screen (the closing text screen, or a fatal message) stays on the canvas.
     frontend.present();

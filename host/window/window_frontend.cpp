@@ -30,17 +30,17 @@
 #include <vector>
 
 #include "host/click_hold.h"
+#include "host/keyboard/keymap.h"
+#include "host/keyboard/typematic.h"
 #include "host/png_writer.h"
 #include "host/render/layout.h"
 #include "host/render/screen_image.h"
 #include "host/render/shown_screen.h"
 #include "host/render/text_mode.h"
 #include "host/window/audio_output.h"
-#include "host/window/keymap.h"
-#include "host/window/typematic.h"
 #include "platform/machine/exits.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/stop_request.h"
+#include "util/stop_request.h"
 
 namespace {
 

@@ -14,8 +14,7 @@
 
 #include "platform/devices/camera.h"
 #include "platform/machine/port_device.h"
-
-constexpr std::uint16_t digitiser_port = 0x3EF;
+#include "platform/ports.h"
 
 class Digitiser final : public PortDevice {
 public:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/devices/camera.h"
-#include "platform/devices/still_picture.h"
+#include "platform/devices/picture_rows.h"
 
 // The largest square centred in a width x height picture.
 struct CentreSquare {

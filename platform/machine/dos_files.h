@@ -15,8 +15,8 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/dir_listing.h"
-#include "platform/machine/host_file.h"
 #include "platform/machine/memory.h"
+#include "util/host_file.h"
 
 enum class DosError : std::uint16_t {
     none = 0,

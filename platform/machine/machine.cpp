@@ -6,15 +6,12 @@
 
 #include "platform/machine/costs.h"
 #include "platform/memory.h"
+#include "platform/ports.h"
 
 namespace machine_detail {
 Machine* installed = nullptr;
 }
 using machine_detail::installed;
-
-namespace {
-constexpr std::uint16_t device_port = 0x3EF;  // the digitiser's one port
-}  // namespace
 
 Machine::Machine(const MachineConfig& config)
     : Machine(config, config.virtual_time
@@ -64,7 +61,7 @@ std::uint8_t Machine::port_read(std::uint16_t port)
     case 0x3C9:
     case 0x3DA:
         return vga.read_port(port, t);
-    case device_port:
+    case digitiser_port:
         return digitiser_ ? digitiser_->read(port, t) : 0xFF;
     default:
         return 0xFF;  // nothing answers: the bus floats high
@@ -174,7 +171,7 @@ void Machine::port_read_block(std::uint16_t port, std::uint8_t* out, std::uint32
 {
     // In one go when no front-end call falls inside the block, else read by read.
     const std::uint64_t last = now() + std::uint64_t{count} * cost::port_access;
-    if (virtual_clock_ && port == device_port && digitiser_ &&
+    if (virtual_clock_ && port == digitiser_port && digitiser_ &&
         (!frontend_ || last < frontend_->wake_clock)) {
         const std::uint64_t first = now() + cost::port_access;
         virtual_clock_->advance_to(last);
@@ -204,7 +201,7 @@ void Machine::port_write(std::uint16_t port, std::uint8_t value)
     case 0x3C9:
         vga.write_port(port, value);
         break;
-    case device_port:
+    case digitiser_port:
         if (digitiser_) digitiser_->write(port, value, t);
         break;
     default:

@@ -20,9 +20,9 @@
 #include "platform/machine/port_device.h"
 #include "platform/machine/scene.h"
 #include "platform/machine/speaker.h"
-#include "platform/machine/stop_request.h"
 #include "platform/machine/timer.h"
 #include "platform/machine/vga.h"
+#include "util/stop_request.h"
 
 struct MachineConfig {
     std::uint16_t free_paragraphs = default_free_paragraphs;

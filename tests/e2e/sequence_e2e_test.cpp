@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/camera.h"
+#include "host/cameras/camera_kinds.h"
 #include "support/ppm.h"
 #include "support/run_frameget.h"
 #include "support/screenshot.h"

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/start_up.h"
-#include "platform/devices/camera.h"
+#include "host/cameras/camera_kinds.h"
 #include "platform/devices/digitiser.h"
 #include "platform/machine/exits.h"
 #include "platform/mouse.h"

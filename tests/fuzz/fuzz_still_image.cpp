@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_picture.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/still_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/camera_sources.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/camera_sources.h"
 
 namespace {
 

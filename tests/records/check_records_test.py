@@ -71,6 +71,17 @@ class PlantedFaults(unittest.TestCase):
         for path, include, words in cases:
             with self.subTest(include=include):
                 self.assertReported(lambda tree: append(tree / path, include + "\n"), words)
+        host_work = [
+            ("platform/devices/digitiser.cpp", "void f() { ::fork(); }", "fork"),
+            ("platform/devices/digitiser.cpp", "void f() { execvp(a, b); }", "execvp"),
+            ("platform/timer.cpp", "void f() { posix_spawn(p, a, b, c, d, e); }", "posix_spawn"),
+            ("platform/machine/vga.cpp", "void f() { ioctl(fd, 1); }", "ioctl"),
+            ("platform/devices/digitiser.cpp", "void f() { ::stat(p, &st); }", "stat"),
+        ]
+        for path, code, call in host_work:
+            with self.subTest(call=call):
+                self.assertReported(lambda tree: append(tree / path, code + "\n"),
+                                    f"calls {call}()")
         with self.subTest("host/web includes host/window"):
             self.assertReported(
                 lambda tree: append(self.first(tree, "host/web"),

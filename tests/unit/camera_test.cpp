@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/camera_sources.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/camera_sources.h"
 #include "platform/devices/frame_scaler.h"
 #include "platform/machine/clock.h"
 #include "support/bmp_file.h"

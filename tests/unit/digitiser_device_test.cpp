@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cameras/camera_kinds.h"
 #include "platform/devices/digitiser.h"
 
 namespace {

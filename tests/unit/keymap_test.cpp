@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/window/keymap.h"
-#include "host/window/typematic.h"
+#include "host/keyboard/keymap.h"
+#include "host/keyboard/typematic.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include "platform/dos.h"
 #include "platform/keyboard.h"
-#include "platform/machine/stop_request.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "support/test_machine.h"
+#include "util/stop_request.h"
 
 namespace {
 

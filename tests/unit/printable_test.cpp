@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/list_sources.h"
-#include "platform/machine/printable.h"
+#include "util/printable.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/still_picture.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/still_picture.h"
 #include "support/bmp_file.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/capture_devices.h"
+#include "host/child_process.h"
 #include "host/list_sources.h"
-#include "platform/devices/camera.h"
-#include "platform/devices/capture_devices.h"
-#include "platform/devices/child_process.h"
 
 namespace {
 

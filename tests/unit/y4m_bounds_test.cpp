@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/devices/camera.h"
-#include "platform/devices/camera_sources.h"
+#include "host/cameras/camera_kinds.h"
+#include "host/cameras/camera_sources.h"
 
 namespace {
 
