@@ -352,7 +352,8 @@ int SdlWindow::idle_wait_ms(double now) const
 {
     double wait = longest_idle_wait_ms;
     const std::uint64_t clock = m_.now();
-    wait = std::min(wait, ms_from_clocks(65'536 - clock % 65'536));  // the next BIOS tick
+    // The next BIOS tick, when the loop that polls reads the ticks (the menu does not).
+    if (m_.polling_reads_ticks()) wait = std::min(wait, ms_from_clocks(65'536 - clock % 65'536));
     if (m_.vga.mode() != 0x13)
         wait = std::min(wait, ms_from_clocks(next_blink_change(clock) - clock));
     wait = std::min(wait, clicks_.next_release_ms(now + wait) - now);

@@ -92,7 +92,7 @@ void Machine::poll_loop_top(std::uint32_t state)
         virtual_clock_->advance_to(t + passes * clocks);
         input_polls_ += passes * polls;
     }
-    last_pass_ = {pure, p.signature, clocks, polls};
+    last_pass_ = {pure, p.signature, clocks, polls, p.reads_ticks};
     p = PollPass{};
     p.start = now();
     p.input_polls = input_polls_;

@@ -99,6 +99,9 @@ public:
     // In virtual time, the reads of port 0x3DA that wait_vertical_retrace makes, skipped in
     // one go when none of them is due to the front-end; false when they must be made.
     bool skip_retrace_wait();
+    // Whether the polling loop that runs read the BIOS ticks in its last pass or in this one
+    // so far: a front-end that sleeps in its polls need not wake for a tick nobody reads.
+    bool polling_reads_ticks() const { return pass_.reads_ticks || last_pass_.reads_ticks; }
 
     std::uint8_t port_read(std::uint16_t port);
     void port_write(std::uint16_t port, std::uint8_t value);
@@ -149,6 +152,7 @@ private:
     struct {
         bool pure = false;
         std::uint64_t signature = 0, clocks = 0, input_polls = 0;
+        bool reads_ticks = true;  // until a pass has been seen, as if it did
     } last_pass_;
 };
 

@@ -2,8 +2,10 @@
 // read on demand or from a live pipe: the camera opens or refuses with a reason, and grabs
 // at several machine times through each filter give frames; a recording gives the same frame
 // again for the same time and filter (from a file or a pipe read on demand).
-// The first 10 bytes choose: the source kind, then three grabs of (2-byte time in units of
-// 1/50 s, filter). The rest is the stream.
+// The first 10 bytes choose: the source kind and how many grabs (three, two or one), then
+// the grabs, each (2-byte time in units of 1/50 s, filter). The rest is the stream. A grab
+// scales a whole frame, most of an input's cost, so fewer of them leave more runs for the
+// stream's own paths.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,7 +44,8 @@ int stream_fd(bool pipe, const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 10) return 0;
-    const int kind = data[0] % 3;  // 0 a file, 1 a pipe read on demand, 2 a live pipe
+    const int kind = data[0] % 3;           // 0 a file, 1 a pipe read on demand, 2 a live pipe
+    const int grabs = 3 - data[0] / 3 % 3;  // the seeds' 0 to 2: all three
     const int fd = stream_fd(kind != 0, data + 10, size - 10);
     if (fd < 0) return 0;
     std::unique_ptr<Y4mStream> camera;
@@ -55,15 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::close(fd);
     static CameraFrame frame, again;
-    for (int g = 0; g < 3; ++g) {
+    for (int g = 0; g < grabs; ++g) {
         const std::uint64_t clock =
             (std::uint64_t{data[1 + 3 * g]} << 8 | data[2 + 3 * g]) * (1'193'182 / 50);
         const auto filter = static_cast<Filter>(data[3 + 3 * g] & 3);
         camera->grab(clock, filter, frame);
     }
-    if (kind != 2) {  // a recording shows the same frame again at the same time
-        const std::uint64_t clock = (std::uint64_t{data[7]} << 8 | data[8]) * (1'193'182 / 50);
-        camera->grab(clock, static_cast<Filter>(data[9] & 3), again);
+    if (kind != 2) {  // a recording shows the same frame again at the last grab's time
+        const std::uint8_t* last = data + 1 + 3 * (grabs - 1);
+        const std::uint64_t clock = (std::uint64_t{last[0]} << 8 | last[1]) * (1'193'182 / 50);
+        camera->grab(clock, static_cast<Filter>(last[2] & 3), again);
         if (frame != again) std::abort();
     }
     return 0;

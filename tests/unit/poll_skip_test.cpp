@@ -253,3 +253,23 @@ TEST(PollSkip, RetraceWaitsEndAtTheClockOfEveryRead)
         }
     }
 }
+
+// What a sleeping front-end is told about tick reads: a loop that reads none (the menu) has
+// no tick to wake for once a pass has shown it; a tick read counts for its own pass and the
+// next; a machine that has seen no pass yet counts as reading them.
+TEST(PollSkip, ALoopReadsTicksWhenItsLastPassOrThisOneDid)
+{
+    TestMachine tm;
+    EXPECT_TRUE(tm->polling_reads_ticks());
+    const bool ticks_in_pass[] = {false, false, true, false, false, true, true, false};
+    poll_loop_top(0);
+    for (std::size_t i = 0; i < std::size(ticks_in_pass); ++i) {
+        (void)key_poll();
+        const bool before = i > 0 && ticks_in_pass[i - 1];
+        EXPECT_EQ(tm->polling_reads_ticks(), before) << "pass " << i << " before its tick read";
+        if (ticks_in_pass[i]) (void)read_ticks();
+        EXPECT_EQ(tm->polling_reads_ticks(), before || ticks_in_pass[i]) << "pass " << i;
+        poll_loop_top(0);
+        EXPECT_EQ(tm->polling_reads_ticks(), ticks_in_pass[i]) << "after pass " << i;
+    }
+}
