@@ -20,6 +20,9 @@ if(FRAMEGET_WEB_LTO)
 endif()
 add_compile_options(${FRAMEGET_WEB_SPEED_FLAGS})
 add_link_options(${FRAMEGET_WEB_SPEED_FLAGS})
+# Under node, a name that is not there is looked up without the cost of a thrown Error (the
+# file acts only under node; the page's module has no node to act on).
+add_link_options("SHELL:--pre-js ${CMAKE_SOURCE_DIR}/host/web/node_files.js")
 # ---- Speed of the WebAssembly code: end ----
 
 add_library(frameget_warnings INTERFACE)
