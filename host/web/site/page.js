@@ -882,7 +882,8 @@
       $('gallery-actions').hidden = true;
     },
     // Every listed picture, as the program's files are now, in one ZIP (stored, unpacked).
-    zip() {
+    async zip() {
+      const fflate = await zipper();
       const files = {};
       for (const li of $('pictures').children) {
         const name = li.dataset.name;
@@ -891,7 +892,29 @@
       return new Blob([fflate.zipSync(files)], { type: 'application/zip' });
     },
   };
-  $('download-all').addEventListener('click', () => download(pictures.zip(), 'frameget-pictures.zip'));
+  // The ZIP packer is wanted only here, so it is fetched at the first "Download all", not
+  // while the page starts.
+  let zipping = null;
+  function zipper() {
+    zipping ??= new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'fflate.js';
+      script.onload = () => resolve(window.fflate);
+      script.onerror = () => {
+        zipping = null;
+        script.remove();
+        reject(new Error('fflate.js could not be loaded'));
+      };
+      document.head.append(script);
+    });
+    return zipping;
+  }
+  $('download-all').addEventListener('click', () => {
+    pictures.zip().then((zip) => {
+      notice('zip', '');
+      download(zip, 'frameget-pictures.zip');
+    }, () => notice('zip', 'The ZIP could not be made: the page could not load its packer. Try again.'));
+  });
   $('clear-pictures').addEventListener('click', () => pictures.clear());
   fg.pictures = pictures;
 
