@@ -20,6 +20,13 @@ if(FRAMEGET_WEB_LTO)
 endif()
 add_compile_options(${FRAMEGET_WEB_SPEED_FLAGS})
 add_link_options(${FRAMEGET_WEB_SPEED_FLAGS})
+# Under node, a name that is not there is looked up without the cost of a thrown Error (the
+# file acts only under node; the page's module has no node to act on).
+add_link_options("SHELL:--pre-js ${CMAKE_SOURCE_DIR}/host/web/node_files.js")
+# The page's Asyncify instruments every function from which fg_wait may be reached. Every
+# function that allocates would be among them, because operator new may call a new-handler
+# through a pointer; none is ever set, and std::terminate does not return, so neither waits.
+add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,frameget_web>:-sASYNCIFY_REMOVE=['operator new(unsigned long)'$<COMMA>'std::terminate()']>")
 # ---- Speed of the WebAssembly code: end ----
 
 include(cmake/FramegetLibraries.cmake)

@@ -7,6 +7,20 @@
 'use strict';
 
 (function () {
+  // The module's code is fetched and compiled first, while the rest of the page and
+  // frameget.js load; frameget.js then only instantiates it.
+  const compiled = (() => {
+    const response = fetch('frameget.wasm', { credentials: 'same-origin' }).then((r) => {
+      if (!r.ok) throw new Error(`failed to load frameget.wasm (${r.status})`);
+      return r;
+    });
+    if (WebAssembly.compileStreaming)
+      return response.then((r) => WebAssembly.compileStreaming(r).catch(() =>
+        fetch('frameget.wasm', { credentials: 'same-origin' }).then((again) => again.arrayBuffer()).then(WebAssembly.compile)));
+    return response.then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+  })();
+  compiled.catch(() => {});  // told through onAbort once the module asks for it
+  openStorage();
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const monitor = $('monitor');
@@ -117,6 +131,7 @@
       if (monitor.style.backgroundColor !== colour) monitor.style.backgroundColor = colour;
       if (fg.frames++ === 0) {
         fg.firstFrameMs = performance.now();
+        keepSiteOffline();
         clearTimeout(loadTimer);
         $('load-stalled').hidden = true;
         setStatus('');
@@ -723,19 +738,22 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
   }
   const isPicture = (name) => /^[^.]{1,8}\.(PCX|TGA)$/i.test(name);
-  const storage = {
-    db: null,
-    open() {
-      if (storage.db) return storage.db;
-      storage.db = new Promise((resolve) => {
+  // The browser's storage, opened once: from the page's first lines, since opening it (and
+  // making it, at the first visit) takes longer than fetching the program.
+  function openStorage() {
+    if (!openStorage.db) {
+      openStorage.db = new Promise((resolve) => {
         if (!window.indexedDB) return resolve(null);
         const r = indexedDB.open('frameget', 1);
         r.onupgradeneeded = () => r.result.createObjectStore('dos');
         r.onsuccess = () => resolve(r.result);
         r.onerror = () => resolve(null);
       });
-      return storage.db;
-    },
+    }
+    return openStorage.db;
+  }
+  const storage = {
+    open: openStorage,
     async run(mode, act) {
       const db = await storage.open();
       if (!db) return undefined;
@@ -836,12 +854,18 @@
       }
       li.remove();
     },
-    // Before the program starts: the kept folder back into /dos, listed without downloads.
-    async restore() {
+    // The kept folder read from the browser's storage, with each file's bytes: begun as the
+    // page opens, so that it goes on while the program is fetched and compiled.
+    async kept() {
       const entries = (await storage.all()).sort((a, b) => a.mtime - b.mtime);
+      return Promise.all(entries.map(async (e) => ({ ...e, bytes: new Uint8Array(await e.blob.arrayBuffer()) })));
+    },
+    // Before the program starts: the kept folder back into /dos, listed without downloads.
+    async restore(kept) {
+      const entries = await kept;
       try { Module.FS.mkdir('/dos'); } catch (err) { /* there already */ }
       for (const e of entries) {
-        const bytes = new Uint8Array(await e.blob.arrayBuffer());
+        const bytes = e.bytes;
         Module.FS.writeFile('/dos/' + e.name, bytes);
         const st = Module.FS.stat('/dos/' + e.name);
         pictures.known.set(e.name, `${st.mtime.getTime()} ${st.size}`);
@@ -858,7 +882,8 @@
       $('gallery-actions').hidden = true;
     },
     // Every listed picture, as the program's files are now, in one ZIP (stored, unpacked).
-    zip() {
+    async zip() {
+      const fflate = await zipper();
       const files = {};
       for (const li of $('pictures').children) {
         const name = li.dataset.name;
@@ -867,7 +892,29 @@
       return new Blob([fflate.zipSync(files)], { type: 'application/zip' });
     },
   };
-  $('download-all').addEventListener('click', () => download(pictures.zip(), 'frameget-pictures.zip'));
+  // The ZIP packer is wanted only here, so it is fetched at the first "Download all", not
+  // while the page starts.
+  let zipping = null;
+  function zipper() {
+    zipping ??= new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'fflate.js';
+      script.onload = () => resolve(window.fflate);
+      script.onerror = () => {
+        zipping = null;
+        script.remove();
+        reject(new Error('fflate.js could not be loaded'));
+      };
+      document.head.append(script);
+    });
+    return zipping;
+  }
+  $('download-all').addEventListener('click', () => {
+    pictures.zip().then((zip) => {
+      notice('zip', '');
+      download(zip, 'frameget-pictures.zip');
+    }, () => notice('zip', 'The ZIP could not be made: the page could not load its packer. Try again.'));
+  });
   $('clear-pictures').addEventListener('click', () => pictures.clear());
   fg.pictures = pictures;
 
@@ -949,9 +996,13 @@
     try { localStorage.setItem('frameget-welcomed', '1'); } catch (err) { /* kept for this visit */ }
   });
 
-  // ---- Offline: the site's files kept by a service worker after the first visit.
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  // ---- Offline: the site's files kept by a service worker after the first visit. It is
+  // registered once the first screen is up, so that its copying of the site does not compete
+  // with the page's own start.
+  function keepSiteOffline() {
+    if ('serviceWorker' in navigator && location.protocol !== 'file:')
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
 
   // ---- The module. A load that fails says so in plain words; one that stalls, too.
   function abortText(what) {
@@ -960,8 +1011,14 @@
       return 'The program could not be loaded (network). Check the connection and try again.';
     return 'FRAMEGET stopped: the page met an error it cannot go on from. Reload to start again.';
   }
+  const kept = pictures.kept().catch(() => []);
   window.Module = {
     fg,
+    instantiateWasm(imports, receive) {
+      compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((what) => Module.onAbort(what));
+      return {};
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: (what) => {
@@ -976,7 +1033,7 @@
     },
     preRun: [() => {
       Module.addRunDependency('dos-folder');
-      pictures.restore().catch(() => {}).finally(() => Module.removeRunDependency('dos-folder'));
+      pictures.restore(kept).catch(() => {}).finally(() => Module.removeRunDependency('dos-folder'));
     }],
   };
   // A fetch of the module that fails before it starts is an unhandled rejection.
