@@ -1,6 +1,7 @@
 // tests/web/memory.test.mjs — the page's memory over a long sequence: every picture is kept
-// as a file Blob with a small thumbnail, so 200 pictures add less than a fifth of 100 MB
-// (the budget for 1,000), as the renderer process's resident size shows it.
+// as a file Blob with a small thumbnail, so 400 pictures add less than two fifths of 100 MB
+// (the budget for 1,000), as the renderer process's resident size shows it. Over 400 the
+// heap's own steps and the collector's timing weigh little against what the pictures cost.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -27,7 +28,7 @@ async function rendererBytes(page) {
     return bytes;
 }
 
-test('200 sequence pictures add under 20 MB to the renderer', { timeout: 600_000 }, async () => {
+test('400 sequence pictures add under 40 MB to the renderer', { timeout: 600_000 }, async () => {
     const { page, context } = await openPage(session.browser, session.url);
     await page.waitForFunction(() => Module.fg.camera.source === 1);
     await clickAt(page, 24, 72);
@@ -47,13 +48,13 @@ test('200 sequence pictures add under 20 MB to the renderer', { timeout: 600_000
     await take(30);  // the first pictures fill caches that later ones reuse
     await page.waitForTimeout(1000);
     const start = await rendererBytes(page);
-    await take(200);
+    await take(400);
     await page.waitForTimeout(1000);
     const end = await rendererBytes(page);
     const grown = (end - start) / 2 ** 20;
-    console.log(`# figure: renderer private memory ${(start / 2 ** 20).toFixed(1)} MB, after 200 more sequence ` +
+    console.log(`# figure: renderer private memory ${(start / 2 ** 20).toFixed(1)} MB, after 400 more sequence ` +
         `pictures ${(end / 2 ** 20).toFixed(1)} MB (+${grown.toFixed(1)} MB)`);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('#pictures li').length), 230);
-    assert.ok(grown < 20, `200 pictures added ${grown.toFixed(1)} MB`);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#pictures li').length), 430);
+    assert.ok(grown < 40, `400 pictures added ${grown.toFixed(1)} MB`);
     await context.close();
 });

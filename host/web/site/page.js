@@ -795,8 +795,13 @@
         if (!Module.FS.isFile(st.mode)) continue;
         const mark = `${st.mtime.getTime()} ${st.size}`;
         if (pictures.known.get(name) === mark) continue;
+        const bytes = Module.FS.readFile('/dos/' + name);
+        // The in-memory file system grows a file's store by doubling as it is written, so a
+        // closed picture can hold twice its size; written again whole, it holds its bytes.
+        Module.FS.writeFile('/dos/' + name, bytes);
+        Module.FS.utime('/dos/' + name, st.mtime.getTime(), st.mtime.getTime());
         pictures.known.set(name, mark);
-        const blob = new Blob([Module.FS.readFile('/dos/' + name)], { type: 'application/octet-stream' });
+        const blob = new Blob([bytes], { type: 'application/octet-stream' });
         storage.put(name, blob, st.mtime.getTime());
         if (!isPicture(name)) continue;
         // Named in the name field: a picture saved by hand. A sequence's wait in the gallery.
