@@ -37,7 +37,7 @@ include(cmake/FramegetLibraries.cmake)
 # are no capture devices to list. Their stand-ins are in host/cameras/web/.
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS host/*.cpp host/*/*.cpp)
 # No --on-save under node or in the page: neither can start a shell.
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save|child_process)\\.cpp$")
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save|child_process|spawn)\\.cpp$")
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$|keyboard/keymap\\.cpp$)")
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/cameras/(still_png|still_jpeg|capture_devices)\\.cpp$")
 file(GLOB HOST_ABSENT_SOURCES CONFIGURE_DEPENDS host/cameras/web/*_absent.cpp)
