@@ -37,7 +37,7 @@ include(cmake/FramegetLibraries.cmake)
 # are no capture devices to list. Their stand-ins are in host/cameras/web/.
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS host/*.cpp host/*/*.cpp)
 # No --on-save under node or in the page: neither can start a shell.
-list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save|child_process)\\.cpp$")
+list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(main|png_writer|on_save|child_process|spawn)\\.cpp$")
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/(window/|web/|window_part\\.cpp$|keyboard/keymap\\.cpp$)")
 list(FILTER HOST_SOURCES EXCLUDE REGEX "host/cameras/(still_png|still_jpeg|capture_devices)\\.cpp$")
 file(GLOB HOST_ABSENT_SOURCES CONFIGURE_DEPENDS host/cameras/web/*_absent.cpp)
@@ -84,6 +84,28 @@ add_custom_target(frameget_web_page ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${CMAKE_BINARY_DIR}/site/
     DEPENDS ${WEB_PAGE_FILES}
     COMMENT "Copying the web page into site/")
+
+# The layout units, from the program's own header, for the page's first layout (which runs
+# before the module has loaded): written once, in host/render/layout.h.
+set(FRAMEGET_LAYOUT_HEADER ${CMAKE_SOURCE_DIR}/host/render/layout.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FRAMEGET_LAYOUT_HEADER})
+file(READ ${FRAMEGET_LAYOUT_HEADER} FRAMEGET_LAYOUT_TEXT)
+foreach(unit picture_unit_width picture_unit_height border_unit_x border_unit_y
+             pointer_width pointer_height)
+    if(NOT FRAMEGET_LAYOUT_TEXT MATCHES "[ ,]${unit} = ([0-9]+)")
+        message(FATAL_ERROR "host/render/layout.h defines no ${unit}")
+    endif()
+    set(FRAMEGET_${unit} ${CMAKE_MATCH_1})
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/site/layout.js CONTENT
+"// layout.js — made by the build from host/render/layout.h: the units the page lays the
+// screen out in (the picture at scale 1, its overscan band, the mouse driver's pixels).
+self.framegetLayout = Object.freeze({
+  pictureWidth: ${FRAMEGET_picture_unit_width}, pictureHeight: ${FRAMEGET_picture_unit_height},
+  borderX: ${FRAMEGET_border_unit_x}, borderY: ${FRAMEGET_border_unit_y},
+  pointerWidth: ${FRAMEGET_pointer_width}, pointerHeight: ${FRAMEGET_pointer_height},
+});
+")
 
 # The page's icons: the program's own, as the site's favicon and its installed app's.
 add_custom_target(frameget_web_icons ALL

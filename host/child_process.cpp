@@ -1,10 +1,9 @@
-// host/child_process.cpp — fork and exec of a camera's helper program.
+// host/child_process.cpp — a camera's helper program: started by spawn_child, watched, stopped.
 #include "host/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "host/spawn.h"
 
 namespace {
 
@@ -60,78 +61,24 @@ std::optional<std::string> find_on_path(const std::string& name)
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args)
 {
-    std::vector<std::string> copy;
-    copy.push_back(program);
-    copy.insert(copy.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
-    const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    auto close_all = [&] {
-        for (int* p : {out, err, report}) {
-            close_fd(p[0]);
-            close_fd(p[1]);
-        }
-        if (null_fd >= 0) ::close(null_fd);
-    };
-    if (null_fd < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
-        ::pipe2(report, O_CLOEXEC) != 0) {
-        const int e = errno;
-        close_all();
-        throw system_error("cannot start " + program, e);
-    }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int e = errno;
-        close_all();
-        throw system_error("cannot start " + program, e);
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to the exec: the parent may have threads.
-        // The child leads a process group of its own, so that stopping it stops whatever
-        // it started too (a wrapper script's ffmpeg, helpers holding its pipes).
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);  // the parent ended before the line above
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        if (::dup2(null_fd, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
-            const int e = errno;
-            [[maybe_unused]] const auto w = ::write(report[1], &e, sizeof e);
-            ::_exit(127);
-        }
-        ::execv(argv[0], argv.data());
-        const int e = errno;
-        [[maybe_unused]] const auto w = ::write(report[1], &e, sizeof e);
-        ::_exit(127);
-    }
-    pid_ = pid;
-    ::setpgid(pid, pid);  // also here, so that the group exists before stop() can run
-    close_fd(out[1]);
-    close_fd(err[1]);
-    close_fd(report[1]);
-    ::close(null_fd);
-    int child_errno = 0;
-    ssize_t got;
-    do got = ::read(report[0], &child_errno, sizeof child_errno);
-    while (got < 0 && errno == EINTR);
-    close_fd(report[0]);
-    if (got > 0) {
-        close_fd(out[0]);
-        close_fd(err[0]);
-        stop();
-        throw system_error("cannot run " + program, child_errno);
-    }
-    out_fd_ = out[0];
+    SpawnRequest request;
+    request.program = program;
+    request.argv.push_back(program);
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.out = ChildStream::pipe;
+    request.err = ChildStream::pipe;
+    // Its own group, so that stopping it stops whatever it started too (a wrapper script's
+    // ffmpeg, helpers holding its pipes).
+    request.own_process_group = true;
+    request.die_with_thread = true;
+    const Spawned child = spawn_child(request);
+    if (child.error != 0)
+        throw system_error((child.exec_failed ? "cannot run " : "cannot start ") + program,
+                           child.error);
+    pid_ = child.pid;
+    out_fd_ = child.out_fd;
     if (::pipe2(stopped_pipe_, O_CLOEXEC) != 0) stopped_pipe_[0] = stopped_pipe_[1] = -1;
-    const int err_fd = err[0];
+    const int err_fd = child.err_fd;
     err_thread_ = std::thread([this, err_fd] { drain_errors(err_fd); });
 }
 

@@ -1,12 +1,9 @@
 // host/on_save.cpp — starting, watching and reaping the --on-save commands. One worker thread
-// starts them with posix_spawn and waits on their pidfds, so the program never waits and no
+// starts them (spawn_child) and waits on their pidfds, so the program never waits and no
 // child is left a zombie; only our own children are reaped (a camera's helper is not).
 #include "host/on_save.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,10 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/spawn.h"
 #include "util/printable.h"
 #include "util/stop_request.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,26 +37,16 @@ void say(const std::string& line)
 // may be reading it); its output goes where frameget's goes.
 bool spawn(const std::string& command, const std::filesystem::path& picture, Child& child)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::string sh = "/bin/sh", c = "-c", cmd = command, name = "frameget", path = picture.string();
-    char* argv[] = {sh.data(), c.data(), cmd.data(), name.data(), path.data(), nullptr};
-    const int rc = posix_spawn(&child.pid, "/bin/sh", &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        say("cannot start /bin/sh for " + picture.string() + ": " + std::strerror(rc));
+    SpawnRequest request;
+    request.program = "/bin/sh";
+    request.argv = {"/bin/sh", "-c", command, "frameget", picture.string()};
+    request.all_signals_default = true;
+    const Spawned spawned = spawn_child(request);
+    if (spawned.error != 0) {
+        say("cannot start /bin/sh for " + picture.string() + ": " + std::strerror(spawned.error));
         return false;
     }
+    child.pid = spawned.pid;
     // Through syscall(): this glibc's header declares pidfd_open without C linkage.
     child.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
     child.picture = picture;

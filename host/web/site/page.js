@@ -220,11 +220,13 @@
   // of the screen on a phone. The canvas holds the screen enlarged by whole numbers of
   // pixels (every row and column the same height and width), which the browser then fits
   // to the size shown with one smooth pass: sharp, and even.
-  let shownW = 320, shownH = 240;
+  const units = self.framegetLayout;  // layout.js, made from the program's layout header
+  let shownW = units.pictureWidth, shownH = units.pictureHeight;
   function layout() {
     const side = $('side').getBoundingClientRect();
     const wide = window.innerWidth > 900;
-    const unitW = 320 + 16, unitH = 240 + 12;  // with the overscan band
+    const unitW = units.pictureWidth + 2 * units.borderX;  // with the overscan band
+    const unitH = units.pictureHeight + 2 * units.borderY;
     let scale;
     if (document.fullscreenElement) {
       scale = Math.min(window.innerWidth / unitW, window.innerHeight / unitH);
@@ -235,11 +237,11 @@
       const fit = Math.min(availW / unitW, availH / unitH);
       scale = fit >= 1 ? Math.floor(fit * devicePixelRatio) / devicePixelRatio : Math.max(0.25, fit);
     }
-    shownW = 320 * scale;
-    shownH = 240 * scale;
+    shownW = units.pictureWidth * scale;
+    shownH = units.pictureHeight * scale;
     canvas.style.width = `${shownW}px`;
     canvas.style.height = `${shownH}px`;
-    monitor.style.padding = `${6 * scale}px ${8 * scale}px`;
+    monitor.style.padding = `${units.borderY * scale}px ${units.borderX * scale}px`;
     const [w, h] = fg.screenSize;
     const kx = Math.max(1, Math.min(8, Math.ceil((shownW * devicePixelRatio) / w - 0.01)));
     const ky = Math.max(1, Math.min(8, Math.ceil((shownH * devicePixelRatio) / h - 0.01)));
@@ -302,9 +304,10 @@
   // ---- Mouse and touch on the canvas, in the screen's pixels (320 x 200 in both modes).
   function point(e) {
     const r = canvas.getBoundingClientRect();
-    const x = Math.floor((e.clientX - r.left) * 320 / r.width);
-    const y = Math.floor((e.clientY - r.top) * 200 / r.height);
-    return [Math.max(0, Math.min(319, x)), Math.max(0, Math.min(199, y))];
+    const x = Math.floor((e.clientX - r.left) * units.pointerWidth / r.width);
+    const y = Math.floor((e.clientY - r.top) * units.pointerHeight / r.height);
+    return [Math.max(0, Math.min(units.pointerWidth - 1, x)),
+      Math.max(0, Math.min(units.pointerHeight - 1, y))];
   }
   const buttonBit = (e) => (e.pointerType === 'touch' ? 1 : [1, 4, 2][e.button] || 0);
   canvas.addEventListener('pointerdown', (e) => {

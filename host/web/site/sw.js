@@ -4,7 +4,7 @@
 'use strict';
 
 const keep = 'frameget-site';
-const files = ['./', 'index.html', 'page.js', 'page.css', 'speaker-worklet.js', 'frameget.js',
+const files = ['./', 'index.html', 'layout.js', 'page.js', 'page.css', 'speaker-worklet.js', 'frameget.js',
   'frameget.wasm', 'fflate.js', 'manifest.webmanifest', 'icon.svg', 'icon-48.png',
   'icon-128.png', 'icon-256.png'];
 
