@@ -283,7 +283,7 @@ int run_frameget(const Options& o, const char* argv0)
     if (const auto status = open_source(o, opened)) return *status;
     std::unique_ptr<Camera>& camera = opened.camera;
     const std::string& source_name = opened.source;
-    const std::string& camera_title = opened.title;
+    [[maybe_unused]] const std::string& camera_title = opened.title;  // the window's title only
     // --snap is a script of its own: the camera's warm-up, one capture, the save, the quit.
     if (!o.snap.empty()) {
         const std::string warm_up = o.warm_up ? *o.warm_up : live_source(source_name) ? "1s" : "0s";
