@@ -25,67 +25,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Started {
-    pid_t pid = -1;
-    fs::path out, err;
-};
-
-// frameget started in dir with PATH set as given, and nothing open but 0, 1 and 2 (whatever
-// ran this test may have left other descriptors open, and frameget would pass them on).
+// frameget started in dir with PATH set as given (empty: this test's own).
 // env: NAME=VALUE set, -NAME unset.
-Started start(const ScratchDir& dir, const std::vector<std::string>& args,
-              const std::string& path_env = "", const std::vector<std::string>& env = {},
-              const std::string& binary = FRAMEGET_BINARY)
+FramegetProcess start(const ScratchDir& dir, const std::vector<std::string>& args,
+                      const std::string& path_env = "", const std::vector<std::string>& env = {},
+                      const std::string& binary = FRAMEGET_BINARY)
 {
-    Started s;
-    s.out = dir / ".stdout";
-    s.err = dir / ".stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        const int out = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::close_range(3, ~0U, 0);
-        if (!path_env.empty()) ::setenv("PATH", path_env.c_str(), 1);
-        for (const std::string& e : env) {
-            if (e[0] == '-') {
-                ::unsetenv(e.c_str() + 1);
-            } else {
-                const std::size_t eq = e.find('=');
-                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-            }
-        }
-        std::vector<std::string> copy = args;
-        copy.insert(copy.begin(), binary);
-        std::vector<char*> argv;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    s.pid = pid;
-    return s;
-}
-
-// Its exit status once it ends within `limit`; else it is killed and the status is -1.
-int wait_for(const Started& s, std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(s.pid, &status, WNOHANG);
-        if (r == s.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() >= until) {
-            ::kill(s.pid, SIGKILL);
-            ::waitpid(s.pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    StartOptions options;
+    options.binary = binary;
+    options.env = env;
+    if (!path_env.empty()) options.env.push_back("PATH=" + path_env);
+    return start_frameget(dir.path(), args, options);
 }
 
 bool runs(pid_t pid)
@@ -159,18 +109,19 @@ TEST(HelpersAndLimitsE2E, AStalledFfmpegNeitherHangsTheRunNorDeafensIt)
     const std::vector<std::string> args = {"--headless",   "--script", "script.txt",
                                            data_dir_arg(), "-s",       "video:clip.mkv"};
     {
-        const Started s = start(dir, args, path);
-        EXPECT_EQ(wait_for(s, 120s), 0) << read_file(s.err);
-        EXPECT_EQ(read_file(s.err), "frameget: video:clip.mkv: ffmpeg stalled (no frame for 15 s); "
-                                    "the digitiser shows the last frame\n");
+        const FramegetProcess s = start(dir, args, path);
+        EXPECT_EQ(wait_for_frameget(s, 120s), 0) << read_file(s.stderr_path());
+        EXPECT_EQ(read_file(s.stderr_path()),
+                  "frameget: video:clip.mkv: ffmpeg stalled (no frame for 15 s); "
+                  "the digitiser shows the last frame\n");
     }
     {
-        const Started s = start(dir, args, path);
+        const FramegetProcess s = start(dir, args, path);
         std::this_thread::sleep_for(2s);  // well into the wait for the second frame
         ::kill(s.pid, SIGTERM);
         // Well before the 15 s in which the stall would end the wait by itself.
-        EXPECT_EQ(wait_for(s, 10s), 128 + SIGTERM) << read_file(s.err);
-        EXPECT_EQ(read_file(s.err), "frameget: ended by signal 15\n");
+        EXPECT_EQ(wait_for_frameget(s, 10s), 128 + SIGTERM) << read_file(s.stderr_path());
+        EXPECT_EQ(read_file(s.stderr_path()), "frameget: ended by signal 15\n");
     }
 }
 
@@ -203,9 +154,10 @@ TEST(HelpersAndLimitsE2E, NothingFfmpegStartedOutlivesFrameget)
             std::ofstream(dir / "clip.mkv") << "a video file";
             const std::string path = fake_ffmpeg(dir, c.body);
             fs::remove(dir / "fakebin" / "pids");
-            const Started s = start(
+            const FramegetProcess s = start(
                 dir, {"--headless", "--script", "script.txt", data_dir_arg(), "-s", source}, path);
-            EXPECT_EQ(wait_for(s, 60s), 0) << c.what << ", " << source << ": " << read_file(s.err);
+            EXPECT_EQ(wait_for_frameget(s, 60s), 0)
+                << c.what << ", " << source << ": " << read_file(s.stderr_path());
             const std::vector<pid_t> pids = pids_in(dir / "fakebin" / "pids");
             EXPECT_FALSE(pids.empty()) << c.what;
             for (const pid_t p : pids)
@@ -226,14 +178,14 @@ TEST(HelpersAndLimitsE2E, AnOnSaveCommandInheritsNoOtherDescriptor)
     std::ofstream(dir / "script.txt") << "wait 500ms\nkey space\nwait 300ms\nkey space\n"
                                          "key esc\nwait 500ms\nclick left 183 56\nwait 200ms\n"
                                          "type FDS\nkey enter\nwait 1s\nkey esc\nwait 2s\n";
-    const Started s = start(dir,
-                            {"--headless", "--script", "script.txt", data_dir_arg(), "-s",
-                             "video:/dev/null", "--on-save", "ls /proc/$$/fd; true"},
-                            path);
-    ASSERT_EQ(wait_for(s, 60s), 0) << read_file(s.err);
-    ASSERT_TRUE(fs::exists(dir / "FDS.PCX")) << read_file(s.err);
+    const FramegetProcess s = start(dir,
+                                    {"--headless", "--script", "script.txt", data_dir_arg(), "-s",
+                                     "video:/dev/null", "--on-save", "ls /proc/$$/fd; true"},
+                                    path);
+    ASSERT_EQ(wait_for_frameget(s, 60s), 0) << read_file(s.stderr_path());
+    ASSERT_TRUE(fs::exists(dir / "FDS.PCX")) << read_file(s.stderr_path());
     // The shell's own descriptors, listed by a child of it onto frameget's standard output.
-    EXPECT_EQ(read_file(s.out), "0\n1\n2\n");
+    EXPECT_EQ(read_file(s.stdout_path()), "0\n1\n2\n");
 }
 
 // At the end limit the --on-save commands that run are left to finish, and those not yet
@@ -246,8 +198,9 @@ TEST(HelpersAndLimitsE2E, TheEndLimitStartsNoQueuedCommandAndGivesWayToASignal)
     for (const bool signalled : {false, true}) {
         ScratchDir dir;
         std::ofstream(dir / "script.txt") << sequence;
-        const Started s = start(dir, {"--headless", "--script", "script.txt", data_dir_arg(),
-                                      "--on-save", "echo $$ >> pids; exec sleep 60"});
+        const FramegetProcess s =
+            start(dir, {"--headless", "--script", "script.txt", data_dir_arg(), "--on-save",
+                        "echo $$ >> pids; exec sleep 60"});
         if (signalled) {
             ASSERT_TRUE(eventually([&] { return pids_in(dir / "pids").size() == 8; }, 20s));
             std::this_thread::sleep_for(1s);
@@ -255,18 +208,18 @@ TEST(HelpersAndLimitsE2E, TheEndLimitStartsNoQueuedCommandAndGivesWayToASignal)
         }
         // The wait ends after 10 s by itself, with status 0; after the signal at once, with
         // the signal's status (the bounds are only there so that a hang fails).
-        const int status = wait_for(s, 60s);
+        const int status = wait_for_frameget(s, 60s);
         const std::vector<pid_t> pids = pids_in(dir / "pids");
         for (const pid_t p : pids) ::kill(p, SIGKILL);
         EXPECT_EQ(pids.size(), 8u) << "at most 8 run at once, and no more were started";
         if (signalled) {
             EXPECT_EQ(status, 128 + SIGTERM);
-            EXPECT_EQ(read_file(s.err),
+            EXPECT_EQ(read_file(s.stderr_path()),
                       "frameget: --on-save 8 commands still run at a stop signal; left to finish "
                       "on their own; 12 commands not started\nframeget: ended by signal 15\n");
         } else {
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(read_file(s.err),
+            EXPECT_EQ(read_file(s.stderr_path()),
                       "frameget: --on-save 8 commands still run after frameget waited 10 s; left "
                       "to finish on their own; 12 commands not started\n");
         }
@@ -302,15 +255,15 @@ TEST(HelpersAndLimitsE2E, AFifoWithNoWriterIsWaitedForWithinBounds)
             std::ofstream(dir / "script.txt") << "wait 1s\n";
             std::vector<std::string> args = c.args;
             args.push_back(data_dir_arg());
-            const Started s = start(dir, args);
+            const FramegetProcess s = start(dir, args);
             if (signalled) {
                 std::this_thread::sleep_for(1s);
                 ::kill(s.pid, SIGTERM);
-                EXPECT_EQ(wait_for(s, 30s), 128 + SIGTERM) << c.args.back();
-                EXPECT_EQ(read_file(s.err), c.chosen) << c.args.back();
+                EXPECT_EQ(wait_for_frameget(s, 30s), 128 + SIGTERM) << c.args.back();
+                EXPECT_EQ(read_file(s.stderr_path()), c.chosen) << c.args.back();
             } else {
-                EXPECT_EQ(wait_for(s, 120s), c.status) << c.args.back();
-                EXPECT_EQ(read_file(s.err), c.chosen + c.says);
+                EXPECT_EQ(wait_for_frameget(s, 120s), c.status) << c.args.back();
+                EXPECT_EQ(read_file(s.stderr_path()), c.chosen + c.says);
             }
         }
     }
@@ -334,12 +287,14 @@ TEST(HelpersAndLimitsE2E, TwoOutputsNamingOneFileAreRefused)
         std::ofstream(dir / "kept.bin") << "kept";
         fs::create_symlink("kept.bin", dir / "link.bin");
         std::ofstream(dir / "script.txt") << "wait 1s\n";
-        const Started s = start(dir, {"--headless", "--script", "script.txt", data_dir_arg(),
-                                      "--record-audio", c.wav, "--screenshot-at-exit", c.png});
-        EXPECT_EQ(wait_for(s, 30s), 64) << c.wav << " " << c.png;
-        EXPECT_EQ(read_file(s.err), "frameget: --record-audio and --screenshot-at-exit name one "
-                                    "file (" +
-                                        c.wav + ")\n");
+        const FramegetProcess s =
+            start(dir, {"--headless", "--script", "script.txt", data_dir_arg(), "--record-audio",
+                        c.wav, "--screenshot-at-exit", c.png});
+        EXPECT_EQ(wait_for_frameget(s, 30s), 64) << c.wav << " " << c.png;
+        EXPECT_EQ(read_file(s.stderr_path()),
+                  "frameget: --record-audio and --screenshot-at-exit name one "
+                  "file (" +
+                      c.wav + ")\n");
         EXPECT_EQ(read_file(dir / "kept.bin"), "kept");
         EXPECT_FALSE(fs::exists(dir / "out.bin"));
     }
@@ -370,9 +325,9 @@ TEST(HelpersAndLimitsE2E, MessagesQuoteLongInputsInPart)
         std::ofstream(dir / "script.txt") << c.script;
         std::vector<std::string> args = {"--headless", "--script", "script.txt", data_dir_arg()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const Started s = start(dir, args);
-        EXPECT_EQ(wait_for(s, 60s), c.status);
-        const std::string said = read_file(s.err);
+        const FramegetProcess s = start(dir, args);
+        EXPECT_EQ(wait_for_frameget(s, 60s), c.status);
+        const std::string said = read_file(s.stderr_path());
         EXPECT_LT(said.size(), 1000u) << said.substr(0, 300);
         EXPECT_NE(said.find(c.note), std::string::npos) << said.substr(0, 300);
         EXPECT_EQ(said.find('\x1b'), std::string::npos);
@@ -460,11 +415,12 @@ TEST(HelpersAndLimitsE2E, AWindowPartIsLoadedOnlyWhenTrustedAndWhole)
         c.plant(dir.path());
         std::ofstream(dir / "script.txt") << "wait 1s\n";
         // No display, and a video driver whose name holds control bytes.
-        const Started s = start(dir, {"--script", "script.txt", data_dir_arg()}, "",
-                                {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x\x1b]0;t\x07"},
-                                (dir / c.bin / "frameget").string());
-        EXPECT_EQ(wait_for(s, 30s), 69) << c.what;
-        const std::string said = read_file(s.err);
+        const FramegetProcess s =
+            start(dir, {"--script", "script.txt", data_dir_arg()}, "",
+                  {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x\x1b]0;t\x07"},
+                  (dir / c.bin / "frameget").string());
+        EXPECT_EQ(wait_for_frameget(s, 30s), 69) << c.what;
+        const std::string said = read_file(s.stderr_path());
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
         EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.what << ": " << said;
         if (c.says.empty()) {

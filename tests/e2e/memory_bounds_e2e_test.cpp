@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +18,7 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
+#include "support/jpeg_file.h"
 #include "support/run_frameget.h"
 
 namespace fs = std::filesystem;
@@ -134,36 +133,8 @@ std::vector<std::uint8_t> blank_bmp(std::uint32_t side)
 // comment segments after its start.
 std::vector<std::uint8_t> blank_jpeg(int side, bool progressive, std::size_t comments)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(side);
-    c.image_height = static_cast<JDIMENSION>(side);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    const std::vector<std::uint8_t> text(60000, 'c');
-    for (std::size_t left = comments; left > 0;) {
-        const std::size_t n = std::min(left, text.size());
-        jpeg_write_marker(&c, JPEG_COM, text.data(), static_cast<unsigned>(n));
-        left -= n;
-    }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(side), 128);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<std::uint8_t> out(mem, mem + size);
-    std::free(mem);
-    return out;
+    return jpeg_file(side, side, 1, [side](int, std::uint8_t* row) { std::fill_n(row, side, 128); },
+                     {.progressive = progressive, .comment_bytes = comments});
 }
 
 std::string data_dir_arg()

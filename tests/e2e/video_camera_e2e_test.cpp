@@ -85,57 +85,22 @@ const char* capture_script = "wait 500ms\nkey space\nwait 300ms\nscreenshot earl
                              "key esc\nwait 500ms\nclick left 183 56\nwait 200ms\ntype CLIP\n"
                              "key enter\nwait 1s\nkey esc\nwait 2s\n";
 
-// A frameget started in the background with its own PATH; stdout and stderr to files.
-struct Background {
-    pid_t pid = -1;
-    fs::path err;
-};
-
-// as_nobody: run as user nobody (through setpriv), for a root that reads every file.
-Background start_frameget(const ScratchDir& dir, const std::vector<std::string>& args,
-                          const std::string& path_env, bool as_nobody = false)
+// A frameget started with its own PATH. as_nobody: run as user nobody (through setpriv), for a
+// root that reads every file.
+FramegetProcess start_with_path(const ScratchDir& dir, const std::vector<std::string>& args,
+                                const std::string& path_env, bool as_nobody = false)
 {
-    Background b;
-    b.err = dir / ".bg_stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        const int err = ::open(b.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(err, 2);
-        ::setenv("PATH", path_env.c_str(), 1);
-        std::vector<std::string> copy = args;
-        copy.insert(copy.begin(), FRAMEGET_BINARY);
-        if (as_nobody)
-            copy.insert(copy.begin(),
-                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        std::vector<char*> argv;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    b.pid = pid;
-    return b;
-}
-
-int wait_status(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    StartOptions options;
+    options.env = {"PATH=" + path_env};
+    if (as_nobody)
+        options.through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    return start_frameget(dir.path(), args, options);
 }
 
 FramegetRun run_with_path(const ScratchDir& dir, const std::vector<std::string>& args,
                           const std::string& path_env, bool as_nobody = false)
 {
-    FramegetRun run;
-    const Background b = start_frameget(dir, args, path_env, as_nobody);
-    run.status = wait_status(b.pid);
-    run.stderr_text = read_file(b.err);
-    return run;
+    return finish_frameget(start_with_path(dir, args, path_env, as_nobody));
 }
 
 std::vector<std::string> headless_args(const std::string& source)
@@ -440,8 +405,8 @@ TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
         const fs::path fifo = dir / "feed.mkv";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         std::ofstream(dir / "script.txt") << "wait 1s\n";
-        const Background b =
-            start_frameget(dir, headless_args("video:" + fifo.string()), system_path);
+        const FramegetProcess b =
+            start_with_path(dir, headless_args("video:" + fifo.string()), system_path);
         std::vector<pid_t> kids;
         ASSERT_TRUE(eventually([&] {
             kids = children_of(b.pid);
@@ -452,9 +417,10 @@ TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
         // Killed, crashed, or (a stop signal) ended at once with 128 + n and no complaint.
         // AddressSanitizer takes a SIGSEGV for a crash of its own and aborts instead.
         const int crashed = under_address_sanitizer && sig == SIGSEGV ? SIGABRT : sig;
-        EXPECT_EQ(wait_status(b.pid), 128 + crashed) << "signal " << sig;
+        EXPECT_EQ(wait_for_frameget(b, std::chrono::seconds(60)), 128 + crashed)
+            << "signal " << sig;
         if (sig == SIGTERM || sig == SIGINT) {
-            EXPECT_EQ(read_file(b.err), "") << "signal " << sig;
+            EXPECT_EQ(read_file(b.stderr_path()), "") << "signal " << sig;
         }
         for (const pid_t k : kids)
             EXPECT_TRUE(eventually([&] { return !runs(k); })) << "signal " << sig << ", pid " << k;

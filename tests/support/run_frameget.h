@@ -1,6 +1,7 @@
 // tests/support/run_frameget.h — runs the frameget binary headless from a script in a
 // scratch directory, for end-to-end tests.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,13 +40,34 @@ FramegetRun run_frameget_at(const std::filesystem::path& binary, const ScratchDi
 FramegetRun run_frameget_in(const std::filesystem::path& dir, const std::vector<std::string>& args,
                             const std::function<void()>& in_child = {});
 
-// A frameget started in dir and left running, for a test that signals it.
+// How a frameget is started, beyond its arguments.
+struct StartOptions {
+    std::filesystem::path binary = FRAMEGET_BINARY;
+    // Changes to the environment it gets: NAME=VALUE sets, -NAME unsets.
+    std::vector<std::string> env;
+    // A command it runs under (setpriv and its options, say); the binary is its last word.
+    std::vector<std::string> through;
+    // Runs in the child just before the exec (only async-signal-safe calls there).
+    std::function<void()> in_child;
+};
+
+// A frameget started in dir and left running, for a test that signals it. It gets /dev/null
+// for input, dir/.stdout and dir/.stderr for output, and no other descriptor (whatever ran the
+// test may have left some open, and frameget would pass them on to its own children).
 struct FramegetProcess {
     int pid = -1;
     std::filesystem::path dir;
+    std::filesystem::path stdout_path() const { return dir / ".stdout"; }
+    std::filesystem::path stderr_path() const { return dir / ".stderr"; }
 };
 FramegetProcess start_frameget(const std::filesystem::path& dir,
                                const std::vector<std::string>& args,
-                               const std::function<void()>& in_child = {});
+                               const StartOptions& options = {});
+FramegetProcess start_frameget(const std::filesystem::path& dir,
+                               const std::vector<std::string>& args,
+                               const std::function<void()>& in_child);
 // Waits for it to end and collects its status and output.
 FramegetRun finish_frameget(const FramegetProcess& process);
+// Its exit status (128 + n for signal n) once it ends within limit; past that it is killed
+// and the status is -1. Its output files are left for the test to read.
+int wait_for_frameget(const FramegetProcess& process, std::chrono::milliseconds limit);

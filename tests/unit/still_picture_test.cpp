@@ -3,11 +3,11 @@
 // truncated files refused, top-down BMPs read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -20,6 +20,7 @@
 #include "host/cameras/camera_kinds.h"
 #include "host/cameras/still_picture.h"
 #include "support/bmp_file.h"
+#include "support/jpeg_file.h"
 
 namespace {
 
@@ -63,28 +64,10 @@ Bytes png_claiming(Bytes png, std::uint32_t w, std::uint32_t h)
 
 Bytes jpeg_of(int w, int h, const Bytes& rgb)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<std::uint8_t*>(&rgb[std::size_t(c.next_scanline) * w * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(mem, mem + size);
-    std::free(mem);
-    return out;
+    const std::size_t stride = static_cast<std::size_t>(w) * 3;
+    return jpeg_file(w, h, 3, [&](int y, std::uint8_t* row) {
+        std::copy_n(&rgb[static_cast<std::size_t>(y) * stride], stride, row);
+    });
 }
 
 // The same JPEG with `bytes` of comment segments after its start.
