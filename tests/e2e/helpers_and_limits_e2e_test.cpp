@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/run_frameget.h"
 
 namespace fs = std::filesystem;
@@ -36,25 +37,6 @@ FramegetProcess start(const ScratchDir& dir, const std::vector<std::string>& arg
     options.env = env;
     if (!path_env.empty()) options.env.push_back("PATH=" + path_env);
     return start_frameget(dir.path(), args, options);
-}
-
-bool runs(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds limit = 5s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return ok();
 }
 
 std::vector<pid_t> pids_in(const fs::path& file)
@@ -161,10 +143,10 @@ TEST(HelpersAndLimitsE2E, NothingFfmpegStartedOutlivesFrameget)
             const std::vector<pid_t> pids = pids_in(dir / "fakebin" / "pids");
             EXPECT_FALSE(pids.empty()) << c.what;
             for (const pid_t p : pids)
-                EXPECT_TRUE(eventually([&] { return !runs(p); }))
+                EXPECT_TRUE(eventually([&] { return !process_runs(p); }))
                     << c.what << ", " << source << ": pid " << p << " outlived frameget";
             for (const pid_t p : pids)
-                if (runs(p)) ::kill(p, SIGKILL);
+                if (process_runs(p)) ::kill(p, SIGKILL);
         }
     }
 }

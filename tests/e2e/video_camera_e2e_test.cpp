@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/run_frameget.h"
 
 namespace fs = std::filesystem;
@@ -107,46 +108,6 @@ std::vector<std::string> headless_args(const std::string& source)
 {
     return {"--headless", "--script", "script.txt", std::string("--data-dir=") + FRAMEGET_DATA_DIR,
             "-s",         source};
-}
-
-// The processes whose parent is `parent`, and whether a process still runs (not a zombie).
-std::vector<pid_t> children_of(pid_t parent)
-{
-    std::vector<pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent) out.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return out;
-}
-
-bool runs(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-bool eventually(const std::function<bool()>& ok, int ms = 5000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return ok();
 }
 
 // A folder holding a stand-in "ffmpeg": a shell script with the given body.
@@ -423,7 +384,8 @@ TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
             EXPECT_EQ(read_file(b.stderr_path()), "") << "signal " << sig;
         }
         for (const pid_t k : kids)
-            EXPECT_TRUE(eventually([&] { return !runs(k); })) << "signal " << sig << ", pid " << k;
+            EXPECT_TRUE(eventually([&] { return !process_runs(k); }))
+                << "signal " << sig << ", pid " << k;
     }
     // A normal quit with a stand-in ffmpeg that would run for a minute after its one frame.
     ScratchDir dir;
@@ -437,7 +399,7 @@ TEST(VideoCameraE2E, NoFfmpegOutlivesFrameget)
     const std::string pid_text = read_file(fs::path(bin) / "pid");
     ASSERT_FALSE(pid_text.empty());
     const pid_t fake = static_cast<pid_t>(std::stol(pid_text));
-    EXPECT_FALSE(runs(fake)) << "frameget stopped its ffmpeg at quit";
+    EXPECT_FALSE(process_runs(fake)) << "frameget stopped its ffmpeg at quit";
     EXPECT_EQ(run.stderr_text, "") << "an explicit video: source says nothing more";
 }
 

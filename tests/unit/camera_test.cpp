@@ -22,6 +22,7 @@
 #include "platform/devices/frame_scaler.h"
 #include "platform/machine/clock.h"
 #include "support/bmp_file.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -589,17 +590,6 @@ TEST_F(CameraFiles, BadStreamsAreRefusedAtOpen)
 
 // ---- live streams ----
 
-// Waits, up to a generous bound, for pred; a stream's thread runs at its own pace.
-bool eventually(const std::function<bool()>& pred)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
-
 struct Pipe {
     int r = -1, w = -1;
     Pipe() { EXPECT_EQ(::pipe(&r), 0); }
@@ -634,7 +624,9 @@ TEST(LiveCamera, GrabTakesTheNewestFrameAndABreakKeepsTheLastGood)
 
     // Several frames at once: a grab skips to the newest, never one in between.
     p.put(v.flat(40) + v.flat(60) + v.flat(80));
-    ASSERT_TRUE(eventually([&] { return all_near(grab(*cam), 80); }));
+    // A stream's thread runs at its own pace: a generous bound.
+    ASSERT_TRUE(eventually([&] { return all_near(grab(*cam), 80); }, std::chrono::seconds(20),
+                           std::chrono::milliseconds(2)));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(all_near(grab(*cam), 80));
 
@@ -760,7 +752,8 @@ TEST(LiveCamera, FramesFromFfmpeg)
     EXPECT_GT(*hi - *lo, 100);
     EXPECT_NE(grab(*cam, Filter::red), grab(*cam, Filter::blue));
     // Its counter runs, so a later frame differs from the first.
-    EXPECT_TRUE(eventually([&] { return grab(*cam) != first; }));
+    EXPECT_TRUE(eventually([&] { return grab(*cam) != first; }, std::chrono::seconds(20),
+                           std::chrono::milliseconds(2)));
     cam.reset();
     ::pclose(ff);
 }

@@ -17,6 +17,7 @@
 #include "host/cameras/capture_devices.h"
 #include "host/child_process.h"
 #include "host/list_sources.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ protected:
 
     fs::path dir_;
 };
-
-bool eventually(const std::function<bool()>& ok, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return ok();
-}
 
 // Sets PATH for one test and puts it back.
 struct PathFor {
@@ -180,8 +171,8 @@ TEST(ChildProcess, PathSearchAndAProgramThatCannotRun)
                                          "i=$((i+1)); done; echo last >&2; exit 3"});
     ASSERT_TRUE(noisy.wait_exit(10'000));
     EXPECT_EQ(noisy.exit_status(), 3);
-    EXPECT_TRUE(
-        eventually([&] { return noisy.errors().find("last\n") != std::string::npos; }, 2000));
+    EXPECT_TRUE(eventually([&] { return noisy.errors().find("last\n") != std::string::npos; },
+                           std::chrono::milliseconds(2000)));
     EXPECT_LE(noisy.errors().size(), 8192u);
 }
 
@@ -232,7 +223,7 @@ TEST_F(VideoFiles, LiveDeviceThatStopsShowsItsLastFrameAndComesBack)
                 only_known_frames = only_known_frames && (f[0] == 0x20 || f[0] == 0xC8);
                 return f[0] == 0xC8;
             },
-            15'000);
+            std::chrono::milliseconds(15'000));
         cam->stop();
         cam->grab(0, Filter::none, f);  // after stop the last frame stays
         cam.reset();
