@@ -56,6 +56,11 @@ target_link_libraries(frameget PRIVATE frameget_host frameget_warnings)
 target_link_options(frameget PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
                                      -sEXIT_RUNTIME=1
                                      -sWASM_ASYNC_COMPILATION=0)
+# ---- The node runner's start and file calls: begin ----
+# host/web/node_files.js (put before the module by the --pre-js above) is part of the runner:
+# a change to it links the runner again.
+set_property(TARGET frameget APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/host/web/node_files.js)
+# ---- The node runner's start and file calls: end ----
 
 # The web page. The program's blocking loops hand the thread back to the browser through
 # Asyncify at fg_wait; the data files are built into the module; the DOS current
