@@ -57,9 +57,12 @@ target_link_options(frameget PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_ME
                                      -sEXIT_RUNTIME=1
                                      -sWASM_ASYNC_COMPILATION=0)
 # ---- The node runner's start and file calls: begin ----
-# host/web/node_files.js (put before the module by the --pre-js above) is part of the runner:
-# a change to it links the runner again.
-set_property(TARGET frameget APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/host/web/node_files.js)
+# Node's crypto is not built at start for a device the runner never reads (node_random.js).
+target_link_options(frameget PRIVATE "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/host/web/node_random.js")
+# The files put before the module (node_files.js by the --pre-js above) are part of the runner:
+# a change to one links the runner again.
+set_property(TARGET frameget APPEND PROPERTY LINK_DEPENDS
+             ${CMAKE_SOURCE_DIR}/host/web/node_files.js ${CMAKE_SOURCE_DIR}/host/web/node_random.js)
 # ---- The node runner's start and file calls: end ----
 
 # The web page. The program's blocking loops hand the thread back to the browser through
