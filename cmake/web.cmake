@@ -56,6 +56,14 @@ target_link_libraries(frameget PRIVATE frameget_host frameget_warnings)
 target_link_options(frameget PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
                                      -sEXIT_RUNTIME=1
                                      -sWASM_ASYNC_COMPILATION=0)
+# ---- The node runner's start and file calls: begin ----
+# Node's crypto is not built at start for a device the runner never reads (node_random.js).
+target_link_options(frameget PRIVATE "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/host/web/node_random.js")
+# The files put before the module (node_files.js by the --pre-js above) are part of the runner:
+# a change to one links the runner again.
+set_property(TARGET frameget APPEND PROPERTY LINK_DEPENDS
+             ${CMAKE_SOURCE_DIR}/host/web/node_files.js ${CMAKE_SOURCE_DIR}/host/web/node_random.js)
+# ---- The node runner's start and file calls: end ----
 
 # The web page. The program's blocking loops hand the thread back to the browser through
 # Asyncify at fg_wait; the data files are built into the module; the DOS current

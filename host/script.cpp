@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include <cctype>
@@ -24,10 +25,10 @@
 
 namespace {
 
-bool ends_with_png(const std::string& name)
+bool ends_with_png(std::string_view name)
 {
     if (name.size() <= 4) return false;
-    std::string ext = name.substr(name.size() - 4);
+    std::string ext(name.substr(name.size() - 4));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".png";
 }
@@ -46,8 +47,9 @@ ScriptEvent event(std::uint64_t clock, ScriptEvent::Kind kind)
     return e;
 }
 
-bool parse_duration(const std::string& word, std::uint64_t& clocks)
+bool parse_duration(std::string_view text, std::uint64_t& clocks)
 {
+    const std::string word(text);
     std::size_t used = 0;
     double value = 0;
     try {
@@ -75,8 +77,9 @@ constexpr int screen_x_max = 319, screen_y_max = 199;
 const char* const key_names = "esc enter space backspace delete up down left right kp_plus "
                               "kp_minus minus a..z 0..9 f1..f12, with alt+ shift+ ctrl+";
 
-bool parse_int(const std::string& word, int min, int max, int& out)
+bool parse_int(std::string_view text, int min, int max, int& out)
 {
+    const std::string word(text);
     try {
         std::size_t used = 0;
         const int v = std::stoi(word, &used);
@@ -88,7 +91,7 @@ bool parse_int(const std::string& word, int min, int max, int& out)
     }
 }
 
-bool parse_button(const std::string& word, std::uint16_t& button)
+bool parse_button(std::string_view word, std::uint16_t& button)
 {
     if (word == "left")
         button = left_button;
@@ -102,9 +105,9 @@ bool parse_button(const std::string& word, std::uint16_t& button)
 }
 
 // X and Y of a pointer position; an integer off the screen says the range.
-bool parse_position(const std::string& xs, const std::string& ys, int& x, int& y, std::string& why)
+bool parse_position(std::string_view xs, std::string_view ys, int& x, int& y, std::string& why)
 {
-    auto integer = [](const std::string& w) {
+    auto integer = [](std::string_view w) {
         const std::size_t digits = w.size() > 1 && w[0] == '-' ? 1 : 0;
         return w.size() > digits && w.find_first_not_of("0123456789", digits) == std::string::npos;
     };
@@ -124,7 +127,7 @@ bool parse_position(const std::string& xs, const std::string& ys, int& x, int& y
 }
 
 // "alt+shift+c" -> the key c with Alt and Shift; the name left after the prefixes in rest.
-bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods, std::string& rest)
+bool parse_key_name(std::string_view word, const PcKey*& key, Modifiers& mods, std::string& rest)
 {
     rest = word;
     for (;;) {
@@ -148,17 +151,30 @@ bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods,
 
 namespace {
 
-// The words of a line, split at white space as a stream would split them.
-std::vector<std::string_view> words_of(std::string_view line)
+// The words of a line, split at white space as a stream would split them: how many, and the
+// first few (no command takes more). Views into the line, nothing allocated, so that reading a
+// script's thousands of lines costs little in any build.
+struct Words {
+    static constexpr std::size_t kept = 4;
+    std::array<std::string_view, kept> first{};
+    std::size_t count = 0;
+    std::size_t args() const { return count == 0 ? 0 : count - 1; }
+    std::string_view arg(std::size_t i) const { return first[i + 1]; }
+};
+
+Words words_of(std::string_view line)
 {
-    std::vector<std::string_view> out;
+    Words out;
     const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && space(line[i])) ++i;
         const std::size_t start = i;
         while (i < line.size() && !space(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+        if (i > start) {
+            if (out.count < Words::kept) out.first[out.count] = line.substr(start, i - start);
+            ++out.count;
+        }
     }
     return out;
 }
@@ -202,19 +218,19 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
     };
     if (const auto hash = line.find('#'); hash != std::string_view::npos)
         line = line.substr(0, hash);
-    const std::vector<std::string_view> words = words_of(line);
-    if (words.empty()) return true;
-    const std::string verb(words[0]);
-    std::vector<std::string> args(words.begin() + 1, words.end());
+    const Words words = words_of(line);
+    if (words.count == 0) return true;
+    const std::string_view verb = words.first[0];
+    const std::size_t args = words.args();
     if (verb == "wait") {
         std::uint64_t d = 0;
-        if (args.size() != 1 || !parse_duration(args[0], d))
+        if (args != 1 || !parse_duration(words.arg(0), d))
             return fail("wait takes a duration like 250ms or 2s");
         t += d;
     } else if (verb == "move") {
         int x = 0, y = 0;
         std::string why_not = "takes X Y";
-        if (args.size() != 2 || !parse_position(args[0], args[1], x, y, why_not))
+        if (args != 2 || !parse_position(words.arg(0), words.arg(1), x, y, why_not))
             return fail("move " + why_not);
         ScriptEvent e = event(t, ScriptEvent::Kind::move);
         e.x = x;
@@ -222,21 +238,21 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
         add(e);
     } else if (verb == "press" || verb == "release") {
         std::uint16_t b = 0;
-        if (args.size() != 1 || !parse_button(args[0], b))
-            return fail(verb + " takes left, right or middle");
+        if (args != 1 || !parse_button(words.arg(0), b))
+            return fail(std::string(verb) + " takes left, right or middle");
         ScriptEvent e =
             event(t, verb == "press" ? ScriptEvent::Kind::press : ScriptEvent::Kind::release);
         e.button = b;
         add(e);
     } else if (verb == "click") {
         std::uint16_t b = 0;
-        if ((args.size() != 1 && args.size() != 3) || !parse_button(args[0], b) ||
-            b == middle_button)
+        if ((args != 1 && args != 3) || !parse_button(words.arg(0), b) || b == middle_button)
             return fail("click takes left or right, and optionally X Y");
-        if (args.size() == 3) {
+        if (args == 3) {
             int x = 0, y = 0;
             std::string why_not;
-            if (!parse_position(args[1], args[2], x, y, why_not)) return fail("click " + why_not);
+            if (!parse_position(words.arg(1), words.arg(2), x, y, why_not))
+                return fail("click " + why_not);
             ScriptEvent e = event(t, ScriptEvent::Kind::move);
             e.x = x;
             e.y = y;
@@ -254,11 +270,10 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
         Modifiers mods;
         int count = 1;
         std::string name;
-        if (args.empty() || args.size() > 2)
-            return fail("key takes a key name and optionally a count");
-        if (!parse_key_name(args[0], key, mods, name))
+        if (args == 0 || args > 2) return fail("key takes a key name and optionally a count");
+        if (!parse_key_name(words.arg(0), key, mods, name))
             return fail("unknown key '" + quote(name) + "' (the keys: " + key_names + ")");
-        if (args.size() == 2 && !parse_int(args[1], 1, 100000, count))
+        if (args == 2 && !parse_int(words.arg(1), 1, 100000, count))
             return fail("key takes a key name and optionally a count from 1 to 100000");
         tap(*key, mods, static_cast<std::uint32_t>(count));
     } else if (verb == "type") {
@@ -274,18 +289,20 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
         out.typed_clock = t;
         t += text.size() * (tap_hold + tap_gap);
     } else if (verb == "filter") {
-        if (args.size() != 1 ||
-            (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
+        const std::string_view colour = args == 1 ? words.arg(0) : std::string_view{};
+        if (args != 1 ||
+            (colour != "none" && colour != "red" && colour != "green" && colour != "blue"))
             return fail("filter takes none, red, green or blue");
         ScriptEvent e = event(t, ScriptEvent::Kind::filter);
-        e.text = args[0];
+        e.text = colour;
         add(e);
     } else if (verb == "screenshot") {
-        if (args.size() != 1) return fail("screenshot takes a file name");
+        if (args != 1) return fail("screenshot takes a file name");
         // A screenshot is a PNG, so its name says so.
-        if (!ends_with_png(args[0])) return fail("screenshot takes a file name ending in .png");
+        if (!ends_with_png(words.arg(0)))
+            return fail("screenshot takes a file name ending in .png");
         ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
-        e.text = args[0];
+        e.text = words.arg(0);
         add(e);
     } else {
         return fail("unknown command '" + quote(verb) + "'");

@@ -137,7 +137,11 @@ TEST(Script, BadLinesNameTheirNumber)
                          "click middle", "key", "key nosuchkey", "key esc zero", "type",
                          "filter purple", "screenshot", "jump 3", "click left 1",
                          // durations that are no number of clocks: not finite, or past any run
-                         "wait infs", "wait nanms", "wait 1e300s", "wait 1e18ms"};
+                         "wait infs", "wait nanms", "wait 1e300s", "wait 1e18ms",
+                         // more words than the command takes, however many
+                         "wait 1s 2s", "move 1 2 3", "press left right", "click left 1 2 3",
+                         "click left 1 2 3 4 5 6 7 8", "key esc 2 3", "filter red green",
+                         "screenshot a.png b.png"};
     for (const char* line : bad) {
         Script s;
         std::string error;
@@ -179,6 +183,9 @@ TEST(Script, BadLinesSayTheRangeOrTheNameThatWasWrong)
     EXPECT_TRUE(parse_script("move 0 0\nmove 319 199\nclick right 319 199\n", s, nullptr));
     EXPECT_TRUE(
         parse_script("screenshot a.png\nscreenshot B.PNG\nscreenshot d/c.Png\n", s, nullptr));
+    // Words are split at any run of white space, before and after too.
+    EXPECT_TRUE(parse_script("  click\tleft  10 \t 20  \n\tkey\tesc   2\t\n", s, nullptr));
+    EXPECT_EQ(s.event_count, 3u + 2u);
 }
 
 // A repeated key is made only when it is reached: 2,500 lines of 100,000 taps (a 32 KB file

@@ -159,3 +159,53 @@ test('wasm headless run keeps the exit status of a missing data file', () => {
         fs.rmSync(root, { recursive: true, force: true });
     }
 });
+
+// Saves onto names that are taken, each as the native run treats it: a picture replaced (its
+// mode kept), and a symbolic link, a folder and a read-only file refused; the data files are
+// reached through symbolic links. The file layer under node looks at names and opened files
+// in its own way, so this is where it could part from the native one.
+test('wasm headless run equals the native one: saves onto taken names', () => {
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), 'frameget-wasm-'));
+    try {
+        const linked = path.join(root, 'data');
+        fs.mkdirSync(linked);
+        for (const f of fs.readdirSync(data)) fs.symlinkSync(path.join(data, f), path.join(linked, f));
+        const names = ['sunset', 'chmod', 'link', 'rock', 'ro'];
+        const lines = ['wait 300ms', 'key space', 'wait 1s', 'key esc', 'wait 200ms'];
+        for (const n of names) lines.push('click left 183 56', 'wait 300ms', `type ${n}`, 'key enter', 'wait 2s');
+        lines.push('key esc', 'wait 2s');
+        const results = ['native', 'wasm'].map((which) => {
+            const dir = path.join(root, which);
+            fs.mkdirSync(dir);
+            fs.writeFileSync(path.join(dir, 'SUNSET.PCX'), 'an older picture\n');
+            fs.writeFileSync(path.join(dir, 'CHMOD.PCX'), 'kept mode\n', { mode: 0o640 });
+            fs.chmodSync(path.join(dir, 'CHMOD.PCX'), 0o640);
+            fs.writeFileSync(path.join(dir, 'target.bin'), 'x');
+            fs.symlinkSync('target.bin', path.join(dir, 'LINK.PCX'));
+            fs.mkdirSync(path.join(dir, 'ROCK.PCX'));
+            fs.writeFileSync(path.join(dir, 'RO.PCX'), 'read-only\n');
+            fs.chmodSync(path.join(dir, 'RO.PCX'), 0o444);
+            fs.writeFileSync(path.join(dir, 'script.txt'), lines.join('\n') + '\n');
+            const argv = ['--headless', '--script', 'script.txt', '--data-dir', linked, '--record-audio', 'sound.wav'];
+            const r = which === 'native'
+                ? spawnSync(native, argv, { cwd: dir, encoding: 'utf8', timeout: 120_000 })
+                : spawnSync(process.execPath, [wasm, ...argv], { cwd: dir, encoding: 'utf8', timeout: 120_000 });
+            const files = {};
+            for (const f of fs.readdirSync(dir).sort()) {
+                const st = fs.lstatSync(path.join(dir, f));
+                const at = path.join(dir, f);
+                const what = st.isFile() ? fs.readFileSync(at).toString('base64')
+                    : st.isSymbolicLink() ? `link to ${fs.readlinkSync(at)}` : 'folder';
+                files[f] = { mode: st.mode, what };
+            }
+            return { status: r.status, stdout: r.stdout, stderr: r.stderr, files };
+        });
+        const [a, b] = results;
+        assert.match(a.stderr, /LINK\.PCX not saved.*\n.*ROCK\.PCX not saved.*\n.*RO\.PCX not saved/);
+        assert.notEqual(a.files['SUNSET.PCX'].what, Buffer.from('an older picture\n').toString('base64'));
+        assert.equal(a.files['CHMOD.PCX'].mode & 0o777, 0o640);
+        assert.deepEqual(b, a);
+    } finally {
+        fs.rmSync(root, { recursive: true, force: true });
+    }
+});
