@@ -55,9 +55,14 @@ public:
         const int bits = 9 + length;  // n + d / 2 < 256 d + d / 2 < 2^(9 + length)
         shift_ = bits + length;
         multiplier_ = ((static_cast<Wide>(1) << shift_) / d) + 1;
+        if (bits < 64 && multiplier_ < (static_cast<Wide>(1) << (64 - bits)))
+            narrow_ = static_cast<std::uint64_t>(multiplier_);
     }
     std::uint8_t operator()(std::uint64_t n) const
     {
+        // Where every product fits 64 bits (divisors up to about 2^22), a narrow multiply gives
+        // the same quotient.
+        if (narrow_) return static_cast<std::uint8_t>(((n + half_) * narrow_) >> shift_);
         return static_cast<std::uint8_t>((static_cast<Wide>(n + half_) * multiplier_) >> shift_);
     }
 
@@ -65,6 +70,7 @@ private:
     std::uint64_t half_;
     int shift_ = 0;
     Wide multiplier_ = 0;
+    std::uint64_t narrow_ = 0;  // the multiplier, when below 2^(64 - bits); else 0
 };
 
 void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, CameraFrame& out)
@@ -105,16 +111,25 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
     const RoundedQuotient share(std::uint64_t(side) * std::uint64_t(side));
     std::uint64_t acc[camera_size];
     for (int y = 0; y < camera_size; ++y) {
-        std::fill(std::begin(acc), std::end(acc), 0);
         const Taps& t = taps[y];
+        // Scaled up, many output rows take the very taps of the row above: that row again.
+        if (y > 0 && t.first == taps[y - 1].first && t.weights == taps[y - 1].weights) {
+            std::copy_n(out.data() + (y - 1) * camera_size, camera_size,
+                        out.data() + y * camera_size);
+            continue;
+        }
+        std::fill(std::begin(acc), std::end(acc), 0);
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
             const std::uint64_t w = t.weights[k];
             const std::uint64_t* src =
                 &rows[static_cast<std::size_t>(t.first + static_cast<int>(k)) * camera_size];
             for (int x = 0; x < camera_size; ++x) acc[x] += w * src[x];
         }
-        for (int x = 0; x < camera_size; ++x)
-            out[static_cast<std::size_t>(y) * camera_size + x] = share(acc[x]);
+        // Runs of equal sums (a row scaled up) share one quotient.
+        std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * camera_size;
+        row[0] = share(acc[0]);
+        for (int x = 1; x < camera_size; ++x)
+            row[x] = acc[x] == acc[x - 1] ? row[x - 1] : share(acc[x]);
     }
 }
 
