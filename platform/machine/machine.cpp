@@ -27,6 +27,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> cloc
 {
     if (installed) throw std::logic_error("a machine is already running");
     virtual_clock_ = dynamic_cast<VirtualClock*>(clock_.get());
+    if (virtual_clock_) virtual_now_ = &virtual_clock_->count();
     real_clock_ = dynamic_cast<RealClock*>(clock_.get());
     files.set_clock(clock_.get());
     vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
