@@ -148,10 +148,10 @@ bool parse_key_name(const std::string& word, const PcKey*& key, Modifiers& mods,
 
 namespace {
 
-// The words of a line, split at white space as a stream would split them.
-std::vector<std::string_view> words_of(std::string_view line)
+// The words of a line, split at white space as a stream would split them, into out.
+void words_of(std::string_view line, std::vector<std::string_view>& out)
 {
-    std::vector<std::string_view> out;
+    out.clear();
     const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::size_t i = 0;
     while (i < line.size()) {
@@ -160,7 +160,6 @@ std::vector<std::string_view> words_of(std::string_view line)
         while (i < line.size() && !space(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
-    return out;
 }
 
 // A word as a message quotes it: escaped, and cut when it is long.
@@ -202,10 +201,24 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
     };
     if (const auto hash = line.find('#'); hash != std::string_view::npos)
         line = line.substr(0, hash);
-    const std::vector<std::string_view> words = words_of(line);
+    // Kept from line to line, so that a line's words cost no allocation once they fit; what
+    // an unusually long line took is given back when it is done.
+    thread_local std::vector<std::string_view> words;
+    thread_local std::vector<std::string> args;
+    struct GiveBack {
+        ~GiveBack()
+        {
+            constexpr std::size_t kept_words = 64, kept_bytes = 256;
+            if (words.capacity() > kept_words) std::vector<std::string_view>().swap(words);
+            if (args.capacity() > kept_words) std::vector<std::string>().swap(args);
+            for (std::string& a : args)
+                if (a.capacity() > kept_bytes) std::string().swap(a);
+        }
+    } give_back;
+    words_of(line, words);
     if (words.empty()) return true;
     const std::string verb(words[0]);
-    std::vector<std::string> args(words.begin() + 1, words.end());
+    args.assign(words.begin() + 1, words.end());
     if (verb == "wait") {
         std::uint64_t d = 0;
         if (args.size() != 1 || !parse_duration(args[0], d))
