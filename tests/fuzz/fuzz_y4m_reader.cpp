@@ -32,7 +32,10 @@ int stream_fd(bool pipe, const std::uint8_t* data, std::size_t size)
     }
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) std::abort();
-    if (::fcntl(p[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(size)) {
+    // Made larger (which costs the kernel a larger ring) only for an input that needs it.
+    const int room = ::fcntl(p[1], F_GETPIPE_SZ);
+    if (room < static_cast<int>(size) &&
+        ::fcntl(p[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(size)) {
         // The pipe cannot hold it all: this input is of no use as a pipe.
         ::close(p[0]), ::close(p[1]);
         return -1;
