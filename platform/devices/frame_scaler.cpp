@@ -123,8 +123,13 @@ void scale_up(const std::uint8_t* top_left, std::ptrdiff_t stride, int side,
                             static_cast<std::size_t>(runs[rx])];
             std::fill(row + runs[rx], row + runs[rx + 1], share(acc));
         }
-        for (int y = runs[ry] + 1; y < runs[ry + 1]; ++y)
-            std::copy_n(row, camera_size, out.data() + static_cast<std::size_t>(y) * camera_size);
+        // The run's other rows: copied from those already made, twice as many each time.
+        const std::size_t count = static_cast<std::size_t>(runs[ry + 1] - runs[ry]);
+        for (std::size_t made = 1; made < count;) {
+            const std::size_t n = std::min(made, count - made);
+            std::copy_n(row, n * camera_size, row + made * camera_size);
+            made += n;
+        }
     }
 }
 
