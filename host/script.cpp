@@ -204,21 +204,17 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
     // Kept from line to line, so that a line's words cost no allocation once they fit; what
     // an unusually long line took is given back when it is done.
     thread_local std::vector<std::string_view> words;
-    thread_local std::vector<std::string> args;
     struct GiveBack {
         ~GiveBack()
         {
-            constexpr std::size_t kept_words = 64, kept_bytes = 256;
+            constexpr std::size_t kept_words = 256;
             if (words.capacity() > kept_words) std::vector<std::string_view>().swap(words);
-            if (args.capacity() > kept_words) std::vector<std::string>().swap(args);
-            for (std::string& a : args)
-                if (a.capacity() > kept_bytes) std::string().swap(a);
         }
     } give_back;
     words_of(line, words);
     if (words.empty()) return true;
     const std::string verb(words[0]);
-    args.assign(words.begin() + 1, words.end());
+    const std::vector<std::string> args(words.begin() + 1, words.end());
     if (verb == "wait") {
         std::uint64_t d = 0;
         if (args.size() != 1 || !parse_duration(args[0], d))
