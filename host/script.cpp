@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "host/keyboard/pc_keys.h"
 #include "platform/machine/clock.h"
@@ -24,10 +25,10 @@
 
 namespace {
 
-bool ends_with_png(const std::string& name)
+bool ends_with_png(std::string_view name)
 {
     if (name.size() <= 4) return false;
-    std::string ext = name.substr(name.size() - 4);
+    std::string ext(name.substr(name.size() - 4));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".png";
 }
@@ -46,16 +47,16 @@ ScriptEvent event(std::uint64_t clock, ScriptEvent::Kind kind)
     return e;
 }
 
-bool parse_duration(const std::string& word, std::uint64_t& clocks)
+bool parse_duration(std::string_view word, std::uint64_t& clocks)
 {
     std::size_t used = 0;
     double value = 0;
     try {
-        value = std::stod(word, &used);
+        value = std::stod(std::string(word), &used);
     } catch (...) {
         return false;
     }
-    const std::string unit = word.substr(used);
+    const std::string_view unit = word.substr(used);
     double seconds = 0;
     if (unit == "ms")
         seconds = value / 1000.0;
@@ -75,11 +76,11 @@ constexpr int screen_x_max = 319, screen_y_max = 199;
 const char* const key_names = "esc enter space backspace delete up down left right kp_plus "
                               "kp_minus minus a..z 0..9 f1..f12, with alt+ shift+ ctrl+";
 
-bool parse_int(const std::string& word, int min, int max, int& out)
+bool parse_int(std::string_view word, int min, int max, int& out)
 {
     try {
         std::size_t used = 0;
-        const int v = std::stoi(word, &used);
+        const int v = std::stoi(std::string(word), &used);
         if (used != word.size() || v < min || v > max) return false;
         out = v;
         return true;
@@ -88,7 +89,7 @@ bool parse_int(const std::string& word, int min, int max, int& out)
     }
 }
 
-bool parse_button(const std::string& word, std::uint16_t& button)
+bool parse_button(std::string_view word, std::uint16_t& button)
 {
     if (word == "left")
         button = left_button;
@@ -102,9 +103,9 @@ bool parse_button(const std::string& word, std::uint16_t& button)
 }
 
 // X and Y of a pointer position; an integer off the screen says the range.
-bool parse_position(const std::string& xs, const std::string& ys, int& x, int& y, std::string& why)
+bool parse_position(std::string_view xs, std::string_view ys, int& x, int& y, std::string& why)
 {
-    auto integer = [](const std::string& w) {
+    auto integer = [](std::string_view w) {
         const std::size_t digits = w.size() > 1 && w[0] == '-' ? 1 : 0;
         return w.size() > digits && w.find_first_not_of("0123456789", digits) == std::string::npos;
     };
@@ -214,7 +215,7 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
     words_of(line, words);
     if (words.empty()) return true;
     const std::string verb(words[0]);
-    const std::vector<std::string> args(words.begin() + 1, words.end());
+    const std::span<const std::string_view> args(words.data() + 1, words.size() - 1);
     if (verb == "wait") {
         std::uint64_t d = 0;
         if (args.size() != 1 || !parse_duration(args[0], d))
@@ -265,7 +266,7 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
         std::string name;
         if (args.empty() || args.size() > 2)
             return fail("key takes a key name and optionally a count");
-        if (!parse_key_name(args[0], key, mods, name))
+        if (!parse_key_name(std::string(args[0]), key, mods, name))
             return fail("unknown key '" + quote(name) + "' (the keys: " + key_names + ")");
         if (args.size() == 2 && !parse_int(args[1], 1, 100000, count))
             return fail("key takes a key name and optionally a count from 1 to 100000");
@@ -287,14 +288,14 @@ bool read_line(std::string_view line, std::uint64_t& t, LineEffect& out, std::st
             (args[0] != "none" && args[0] != "red" && args[0] != "green" && args[0] != "blue"))
             return fail("filter takes none, red, green or blue");
         ScriptEvent e = event(t, ScriptEvent::Kind::filter);
-        e.text = args[0];
+        e.text = std::string(args[0]);
         add(e);
     } else if (verb == "screenshot") {
         if (args.size() != 1) return fail("screenshot takes a file name");
         // A screenshot is a PNG, so its name says so.
         if (!ends_with_png(args[0])) return fail("screenshot takes a file name ending in .png");
         ScriptEvent e = event(t, ScriptEvent::Kind::screenshot);
-        e.text = args[0];
+        e.text = std::string(args[0]);
         add(e);
     } else {
         return fail("unknown command '" + quote(verb) + "'");
