@@ -5,6 +5,8 @@
 // destination; whatever a short file leaves unfilled is 0.
 #include "gfx/resources.h"
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "gfx/draw.h"
 #include "platform/memory.h"
@@ -20,12 +22,19 @@ constexpr std::uint16_t directory_bytes = 2 + 256 * 4;
 constexpr std::uint16_t entry_header_bytes = 13;
 constexpr std::uint16_t table_entries = 20;
 
-// A byte of a block addressed by its distance from the block's first byte, so that blocks
-// longer than one segment offset (a sprite of 65,535 pixels) are reached without wrapping.
-void poke_far(Segment block, std::uint32_t index, std::uint8_t value)
+// count bytes of value into a block from its byte index on, the block addressed by its
+// distance from the block's first byte, so that blocks longer than one segment offset (a
+// sprite of 65,535 pixels) are reached without wrapping: in pieces that each stay inside one
+// segment offset.
+void fill_far(Segment block, std::uint32_t index, std::uint8_t value, std::uint32_t count)
 {
-    poke8(static_cast<Segment>(block + (index >> 4)), static_cast<std::uint16_t>(index & 15),
-          value);
+    while (count > 0) {
+        const std::uint32_t n = count < 0x8000 ? count : 0x8000;
+        mem_fill(static_cast<Segment>(block + (index >> 4)), static_cast<std::uint16_t>(index & 15),
+                 value, n);
+        index += n;
+        count -= n;
+    }
 }
 
 // Decodes runs from src[*pos] up to src[end] into dst from byte dst_first on, until
@@ -47,7 +56,8 @@ std::uint32_t decode_runs(Segment src, std::uint32_t* pos, std::uint32_t end, Se
             n = b & 0x3F;
             if (n > pixels - written) n = pixels - written;
         }
-        for (std::uint32_t i = 0; i < n; ++i) poke_far(dst, dst_first + written++, v);
+        fill_far(dst, dst_first + written, v, n);
+        written += n;
     }
     *pos = p;
     return written;
@@ -81,14 +91,13 @@ bool load_menu_picture(const char* name, std::uint16_t destination, std::uint16_
     if (with_palette != 1) return true;
 
     // The colours follow the marker byte directly; they are 8-bit and the DAC takes 6.
-    // They move down to the start of compose_buf, always from further up, so in place.
+    // They move down to the start of compose_buf, read whole before any is written.
     ++pos;
-    for (std::uint32_t i = 0; i < 768; ++i) {
-        const std::uint32_t at = pos + i;
-        const std::uint8_t v =
-            at < delivered ? peek8(app.compose_buf, static_cast<std::uint16_t>(at)) : 0;
-        poke8(app.compose_buf, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(v >> 2));
-    }
+    std::uint8_t colours[768] = {};
+    const std::uint32_t have = pos < delivered ? std::min<std::uint32_t>(delivered - pos, 768) : 0;
+    mem_read(app.compose_buf, static_cast<std::uint16_t>(pos), colours, have);
+    for (std::uint8_t& c : colours) c = static_cast<std::uint8_t>(c >> 2);
+    mem_write(app.compose_buf, 0, colours, 768);
     set_palette_at(app.compose_buf, 0);
     return true;
 }
@@ -135,16 +144,22 @@ std::uint8_t load_sprite_library(const char* name, std::uint16_t first, std::uin
         if (!packed) {
             const ReadResult r = file_read(handle, app.compose_buf, 0, pixels);
             if (r.outcome != ReadOutcome::data) return 1;
-            for (; filled < r.bytes_read; ++filled)
-                poke_far(*block, 4 + filled,
-                         peek8(app.compose_buf, static_cast<std::uint16_t>(filled)));
+            // In pieces inside one segment offset each way, as the byte loop copies.
+            for (; filled < r.bytes_read;) {
+                const std::uint32_t at = 4 + filled;
+                const std::uint32_t n = std::min<std::uint32_t>(r.bytes_read - filled, 0x8000);
+                mem_copy(static_cast<Segment>(*block + (at >> 4)),
+                         static_cast<std::uint16_t>(at & 15), app.compose_buf,
+                         static_cast<std::uint16_t>(filled), n);
+                filled += n;
+            }
         } else {
             const ReadResult r = file_read(handle, app.compose_buf, 0, packed_length);
             if (r.outcome != ReadOutcome::data) return 1;
             std::uint32_t pos = 0;
             filled = decode_runs(app.compose_buf, &pos, r.bytes_read, *block, 4, pixels);
         }
-        for (; filled < pixels; ++filled) poke_far(*block, 4 + filled, 0);
+        if (filled < pixels) fill_far(*block, 4 + filled, 0, pixels - filled);
     }
     file_close(handle);
     return 0;

@@ -350,12 +350,14 @@ void ScriptEvents::load()
     if (!script_.text) return;
     const std::string& text = *script_.text;
     LineEffect effect;
+    effect.steps.swap(spare_steps_);  // the room of the steps before, to fill again
     std::string why;
     while (at_ < text.size()) {
         // The text was checked whole, so every line reads.
         if (!read_line(line_at(text, at_), line_clock_, effect, why)) return;
         if (!effect.steps.empty()) {
             steps_.swap(effect.steps);
+            spare_steps_.swap(effect.steps);
             step_ = 0;
             repeat_ = 0;
             have_step_ = true;

@@ -50,9 +50,10 @@ private:
     void load();  // the steps of the next line that makes events, or done()
 
     Script script_;
-    std::size_t at_ = 0;             // where the next line starts in the text
-    std::uint64_t line_clock_ = 0;   // when that line starts
-    std::vector<ScriptStep> steps_;  // the current line's steps (a `type` line's are typed_)
+    std::size_t at_ = 0;                   // where the next line starts in the text
+    std::uint64_t line_clock_ = 0;         // when that line starts
+    std::vector<ScriptStep> steps_;        // the current line's steps (a `type` line's are typed_)
+    std::vector<ScriptStep> spare_steps_;  // the steps before, kept for their room
     std::size_t step_ = 0;
     std::uint32_t repeat_ = 0;
     bool have_step_ = false;

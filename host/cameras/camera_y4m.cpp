@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -219,7 +220,7 @@ void convert(const Y4mFormat& f, const std::uint8_t* planes, Filter filter, Came
 class StreamReader {
 public:
     StreamReader(int fd, int wake_fd, bool seekable)
-        : fd_(fd), wake_fd_(wake_fd), seekable_(seekable), buf_(1 << 16)
+        : fd_(fd), wake_fd_(wake_fd), seekable_(seekable), buf_(new std::uint8_t[buffer_bytes])
     {
         if (seekable_) {
             const off_t at = ::lseek(fd_, 0, SEEK_CUR);  // a file need not start at its offset 0
@@ -329,7 +330,7 @@ private:
                 return false;
             }
             if (wake_fd_ >= 0 && fds[1].revents) return false;
-            const ssize_t got = ::read(fd_, buf_.data(), buf_.size());
+            const ssize_t got = ::read(fd_, buf_.get(), buffer_bytes);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) return false;
             end_ = static_cast<std::size_t>(got);
@@ -339,7 +340,9 @@ private:
 
     int fd_, wake_fd_;
     bool seekable_;
-    std::vector<std::uint8_t> buf_;
+    // Not cleared: only the bytes a read put there are ever looked at.
+    static constexpr std::size_t buffer_bytes = 1 << 16;
+    std::unique_ptr<std::uint8_t[]> buf_;
     std::uint64_t start_ = 0;  // the stream offset at which reading began
     std::size_t pos_ = 0, end_ = 0;
     std::uint64_t base_ = 0;  // the stream offset of buf_[0]

@@ -4,6 +4,7 @@
 // that no picture is ever held whole.
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,21 @@ namespace {
 
 // Deflate packs at most 1,032 bytes into one; a 1-bit picture holds 8 pixels a byte.
 constexpr std::uint64_t png_pixels_per_byte = 1032 * 8;
+// libpng takes an ancillary chunk (a text, a colour profile) whole, at the length its header
+// gives, before it reads a byte of it; no block it needs for a picture within the bounds is
+// near this, so a larger one is refused (the chunk is then skipped): a few bytes cannot ask
+// for gigabytes.
+constexpr png_alloc_size_t max_block_bytes = 8u << 20;
+
+png_voidp bounded_malloc(png_structp, png_alloc_size_t size)
+{
+    return size > max_block_bytes ? nullptr : std::malloc(size);
+}
+
+void bounded_free(png_structp, png_voidp block)
+{
+    std::free(block);
+}
 
 struct PngInput {
     const std::uint8_t* bytes;
@@ -51,6 +67,8 @@ bool decode(png_structp png, png_infop info, PngInput& in, PictureRows& out,
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &in, read_bytes);
     png_set_sig_bytes(png, 8);
+    // A compressed text or colour profile unpacks to no more than the bound.
+    png_set_chunk_malloc_max(png, max_block_bytes);
     png_read_info(png, info);
     in.header_read = true;
     const png_uint_32 width = png_get_image_width(png, info);
@@ -95,7 +113,8 @@ void decode_png(const std::uint8_t* bytes, std::size_t size, PictureRows& out)
 {
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) throw CameraError("not a PNG it reads");
     PngInput in{bytes, size};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, on_error, on_warning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &in, on_error, on_warning,
+                                               nullptr, bounded_malloc, bounded_free);
     if (!png) throw CameraError("cannot decode the PNG (out of memory)");
     png_infop info = png_create_info_struct(png);
     std::vector<std::uint8_t> row;

@@ -97,7 +97,10 @@ std::optional<BiosKey> bios_key_for(const PcKey& key, Modifiers mods, bool num_l
     return BiosKey{key.scan, c};
 }
 
-std::optional<std::pair<const PcKey*, bool>> key_for_character(char c)
+namespace {
+
+// The first key of the table that types c, and whether with Shift.
+std::optional<std::pair<const PcKey*, bool>> search_key_for_character(char c)
 {
     for (const PcKey& k : keys) {
         if (k.keypad || k.grey || std::strncmp(k.name, "kp_", 3) == 0) continue;
@@ -105,6 +108,19 @@ std::optional<std::pair<const PcKey*, bool>> key_for_character(char c)
         if (k.shifted == static_cast<std::uint8_t>(c) && c >= 0x20) return std::make_pair(&k, true);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<const PcKey*, bool>> key_for_character(char c)
+{
+    // Searched once for every byte: a typed text asks for each of its characters.
+    static const auto typed = [] {
+        std::array<std::optional<std::pair<const PcKey*, bool>>, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = search_key_for_character(static_cast<char>(b));
+        return t;
+    }();
+    return typed[static_cast<std::uint8_t>(c)];
 }
 
 PcKey key_with_typed_character(const PcKey& key, std::uint32_t typed)

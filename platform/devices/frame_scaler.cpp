@@ -55,9 +55,14 @@ public:
         const int bits = 9 + length;  // n + d / 2 < 256 d + d / 2 < 2^(9 + length)
         shift_ = bits + length;
         multiplier_ = ((static_cast<Wide>(1) << shift_) / d) + 1;
+        if (bits < 64 && multiplier_ < (static_cast<Wide>(1) << (64 - bits)))
+            narrow_ = static_cast<std::uint64_t>(multiplier_);
     }
     std::uint8_t operator()(std::uint64_t n) const
     {
+        // Where every product fits 64 bits (divisors up to about 2^22), a narrow multiply gives
+        // the same quotient.
+        if (narrow_) return static_cast<std::uint8_t>(((n + half_) * narrow_) >> shift_);
         return static_cast<std::uint8_t>((static_cast<Wide>(n + half_) * multiplier_) >> shift_);
     }
 
@@ -65,7 +70,70 @@ private:
     std::uint64_t half_;
     int shift_ = 0;
     Wide multiplier_ = 0;
+    std::uint64_t narrow_ = 0;  // the multiplier, when below 2^(64 - bits); else 0
 };
+
+namespace {
+
+bool same_taps(const Taps& a, const Taps& b)
+{
+    return a.first == b.first && a.weights == b.weights;
+}
+
+// Where each run of output samples that take the very same taps starts, and the end: a
+// picture scaled up repeats each sample many times; scaled down, every run is one long.
+std::vector<int> runs_of(const std::vector<Taps>& taps)
+{
+    std::vector<int> starts;
+    for (int i = 0; i < camera_size; ++i)
+        if (i == 0 || !same_taps(taps[i], taps[i - 1])) starts.push_back(i);
+    starts.push_back(camera_size);
+    return starts;
+}
+
+// box_scale where samples repeat: each output pixel of a run of rows and a run of columns is
+// the same, so one sum and one quotient serve the whole block.
+void scale_up(const std::uint8_t* top_left, std::ptrdiff_t stride, int side,
+              const std::vector<Taps>& taps, const std::vector<int>& runs,
+              std::vector<std::uint64_t>& rows, CameraFrame& out)
+{
+    // Across each source row, at the first column of each run...
+    rows.resize(static_cast<std::size_t>(side) * camera_size);
+    for (int y = 0; y < side; ++y) {
+        const std::uint8_t* src = top_left + y * stride;
+        std::uint64_t* dst = &rows[static_cast<std::size_t>(y) * camera_size];
+        for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+            const Taps& t = taps[static_cast<std::size_t>(runs[r])];
+            std::uint64_t sum = 0;
+            for (std::size_t k = 0; k < t.weights.size(); ++k)
+                sum += std::uint64_t{t.weights[k]} * src[t.first + static_cast<int>(k)];
+            dst[runs[r]] = sum;
+        }
+    }
+    // ...then down those columns, at the first row of each run, copied to the rest of it.
+    const RoundedQuotient share(std::uint64_t(side) * std::uint64_t(side));
+    for (std::size_t ry = 0; ry + 1 < runs.size(); ++ry) {
+        const Taps& t = taps[static_cast<std::size_t>(runs[ry])];
+        std::uint8_t* row = out.data() + static_cast<std::size_t>(runs[ry]) * camera_size;
+        for (std::size_t rx = 0; rx + 1 < runs.size(); ++rx) {
+            std::uint64_t acc = 0;
+            for (std::size_t k = 0; k < t.weights.size(); ++k)
+                acc += std::uint64_t{t.weights[k]} *
+                       rows[static_cast<std::size_t>(t.first + static_cast<int>(k)) * camera_size +
+                            static_cast<std::size_t>(runs[rx])];
+            std::fill(row + runs[rx], row + runs[rx + 1], share(acc));
+        }
+        // The run's other rows: copied from those already made, twice as many each time.
+        const std::size_t count = static_cast<std::size_t>(runs[ry + 1] - runs[ry]);
+        for (std::size_t made = 1; made < count;) {
+            const std::size_t n = std::min(made, count - made);
+            std::copy_n(row, n * camera_size, row + made * camera_size);
+            made += n;
+        }
+    }
+}
+
+}  // namespace
 
 void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, CameraFrame& out)
 {
@@ -82,10 +150,16 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
     // The taps of the last side asked for, and the work rows, kept for the next frame.
     thread_local int taps_side = 0;
     thread_local std::vector<Taps> taps;
+    thread_local std::vector<int> runs;
     thread_local std::vector<std::uint64_t> rows;
     if (taps_side != side) {
         taps = make_taps(side);
         taps_side = side;
+        runs = runs_of(taps);
+    }
+    if (runs.size() <= camera_size) {
+        scale_up(top_left, stride, side, taps, runs, rows, out);
+        return;
     }
 
     // Across each source row first (sums of weight x value, at most side x 255 x 256)...
@@ -105,8 +179,8 @@ void box_scale(const std::uint8_t* top_left, std::ptrdiff_t stride, int side, Ca
     const RoundedQuotient share(std::uint64_t(side) * std::uint64_t(side));
     std::uint64_t acc[camera_size];
     for (int y = 0; y < camera_size; ++y) {
-        std::fill(std::begin(acc), std::end(acc), 0);
         const Taps& t = taps[y];
+        std::fill(std::begin(acc), std::end(acc), 0);
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
             const std::uint64_t w = t.weights[k];
             const std::uint64_t* src =

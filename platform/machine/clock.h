@@ -34,6 +34,8 @@ public:
     }
     bool is_virtual() const override { return true; }
     void sleep(std::uint64_t) override {}
+    // The count itself, for the machine, which charges every platform call to it.
+    std::uint64_t& count() { return now_; }
 
 private:
     std::uint64_t now_ = 0;

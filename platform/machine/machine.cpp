@@ -27,6 +27,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> cloc
 {
     if (installed) throw std::logic_error("a machine is already running");
     virtual_clock_ = dynamic_cast<VirtualClock*>(clock_.get());
+    if (virtual_clock_) virtual_now_ = &virtual_clock_->count();
     real_clock_ = dynamic_cast<RealClock*>(clock_.get());
     files.set_clock(clock_.get());
     vga.set_mode(0x03, memory);  // a PC comes up in colour text mode
@@ -187,14 +188,14 @@ void Machine::port_read_block(std::uint16_t port, std::uint8_t* out, std::uint32
 
 void Machine::port_write(std::uint16_t port, std::uint8_t value)
 {
-    const std::uint64_t t = now();
+    // Only the timer and the digitiser need the time (a palette write is 769 of these).
     switch (port) {
     case 0x40:
     case 0x41:
     case 0x42:
     case 0x43:
     case 0x61:
-        timer.write_port(port, value, t);
+        timer.write_port(port, value, now());
         break;
     case 0x3C7:
     case 0x3C8:
@@ -202,7 +203,7 @@ void Machine::port_write(std::uint16_t port, std::uint8_t value)
         vga.write_port(port, value);
         break;
     case digitiser_port:
-        if (digitiser_) digitiser_->write(port, value, t);
+        if (digitiser_) digitiser_->write(port, value, now());
         break;
     default:
         break;

@@ -50,8 +50,8 @@ public:
     // once its wake clock is due: most calls cost a few instructions.
     void charge(CallKind kind, std::uint32_t clocks)
     {
-        if (virtual_clock_)
-            virtual_clock_->charge(clocks);
+        if (virtual_now_)
+            *virtual_now_ += clocks;
         else if (real_clock_ && kind == CallKind::port)
             real_clock_->charge_owed(clocks);  // the speaker's programming between two delays
         else
@@ -62,18 +62,14 @@ public:
         if (stop_requested()) [[unlikely]]
             throw HostStop{requested_stop_status()};
         ++pass_.calls;
-        if (frontend_ &&
-            (!virtual_clock_ || virtual_clock_->now_clocks() >= frontend_->wake_clock)) {
+        if (frontend_ && (!virtual_now_ || *virtual_now_ >= frontend_->wake_clock)) {
             pass_.frontend_called = true;  // it may have changed what the next polls see
             frontend_->on_call(kind);
         }
     }
     // Mouse and keyboard polls so far: a timer poll with input polls between is no delay.
     std::uint64_t input_polls() const { return input_polls_; }
-    std::uint64_t now() const
-    {
-        return virtual_clock_ ? virtual_clock_->now_clocks() : clock_->now_clocks();
-    }
+    std::uint64_t now() const { return virtual_now_ ? *virtual_now_ : clock_->now_clocks(); }
     MachineClock& clock() { return *clock_; }
     bool is_virtual_time() const { return virtual_clock_ || clock_->is_virtual(); }
 
@@ -135,6 +131,7 @@ private:
     MachineConfig config_;
     std::unique_ptr<MachineClock> clock_;
     VirtualClock* virtual_clock_ = nullptr;  // clock_ itself when time is virtual
+    std::uint64_t* virtual_now_ = nullptr;   // its count, read and added to on every call
     RealClock* real_clock_ = nullptr;        // clock_ itself when it is the real-time clock
     PortDevice* digitiser_ = nullptr;
     Frontend* frontend_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/script.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string part_error;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind(bom, 0) == 0) lines[i] = " " + lines[i];
-        if (!parse_script(lines[i], parts[i], &part_error)) {
+        if (!parse_script(std::move(lines[i]), parts[i], &part_error)) {
             failed_at = i;
             break;
         }

@@ -36,7 +36,21 @@ inline std::uint32_t linear(std::uint16_t paragraph)
     return std::uint32_t{paragraph} << 4;
 }
 
-// The input's folder: in /dev/shm when the machine has it, so a file costs no disk.
+// The input's folder: in /dev/shm when the machine has it, so a file costs no disk. It goes
+// when the process ends normally (libFuzzer's end after its runs or its time); after a crash
+// it stays, with the input that was in it.
+inline std::filesystem::path& work_dir_made()
+{
+    static std::filesystem::path made;
+    return made;
+}
+
+inline void remove_work_dir()
+{
+    std::error_code ec;
+    if (!work_dir_made().empty()) std::filesystem::remove_all(work_dir_made(), ec);
+}
+
 inline std::filesystem::path work_dir()
 {
     std::error_code ec;
@@ -46,6 +60,8 @@ inline std::filesystem::path work_dir()
                           : std::filesystem::temp_directory_path();
     auto d = base / ("frameget-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
+    work_dir_made() = d;
+    std::atexit(remove_work_dir);
     return d;
 }
 

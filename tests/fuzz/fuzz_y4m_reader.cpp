@@ -19,17 +19,23 @@
 namespace {
 
 // A file in memory holding the stream, or the read end of a pipe that holds all of it.
+// The file is the process's one, written over and cut to each input's length: a camera
+// reads its own duplicate of it, and is gone before the next input.
 int stream_fd(bool pipe, const std::uint8_t* data, std::size_t size)
 {
     if (!pipe) {
-        const int fd = ::memfd_create("fuzz.y4m", MFD_CLOEXEC);
-        if (fd < 0 || (size && ::write(fd, data, size) != static_cast<ssize_t>(size))) std::abort();
-        if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+        static const int fd = ::memfd_create("fuzz.y4m", MFD_CLOEXEC);
+        if (fd < 0 || (size && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) ||
+            ::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+            std::abort();
         return fd;
     }
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) std::abort();
-    if (::fcntl(p[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(size)) {
+    // Made larger (which costs the kernel a larger ring) only for an input that needs it.
+    const int room = ::fcntl(p[1], F_GETPIPE_SZ);
+    if (room < static_cast<int>(size) &&
+        ::fcntl(p[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(size)) {
         // The pipe cannot hold it all: this input is of no use as a pipe.
         ::close(p[0]), ::close(p[1]);
         return -1;
@@ -53,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Y4mPace pace[] = {Y4mPace::by_kind, Y4mPace::on_demand, Y4mPace::live};
         camera = open_y4m_stream(fd, "fuzz", pace[kind]);
     } catch (const CameraError&) {
-        ::close(fd);
+        if (kind != 0) ::close(fd);
         return 0;
     }
-    ::close(fd);
+    if (kind != 0) ::close(fd);
     static CameraFrame frame, again;
     for (int g = 0; g < grabs; ++g) {
         const std::uint64_t clock =
