@@ -10,13 +10,17 @@
 #include <sys/prctl.h>
 #endif
 
-std::uint64_t SteadyWallClock::now_clocks()
+std::uint64_t SteadyWallClock::clocks_at(std::chrono::steady_clock::time_point t)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     const auto n = static_cast<std::uint64_t>(ns);
     return n / 1'000'000'000u * pit_input_hz + n % 1'000'000'000u * pit_input_hz / 1'000'000'000u;
+}
+
+std::uint64_t SteadyWallClock::now_clocks()
+{
+    return clocks_at(std::chrono::steady_clock::now());
 }
 
 void SteadyWallClock::sleep(std::uint64_t clocks)
@@ -34,6 +38,11 @@ RealClock::RealClock() : RealClock(std::make_unique<SteadyWallClock>()) {}
 
 RealClock::RealClock(std::unique_ptr<WallClock> wall)
     : wall_(std::move(wall)), wall_start_(wall_->now_clocks())
+{
+}
+
+RealClock::RealClock(std::unique_ptr<WallClock> wall, std::uint64_t started_at)
+    : wall_(std::move(wall)), wall_start_(std::min(started_at, wall_->now_clocks()))
 {
 }
 

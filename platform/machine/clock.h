@@ -1,6 +1,7 @@
 // platform/machine/clock.h — the one machine clock, counted in timer input clocks.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -63,6 +64,7 @@ public:
 // The host's steady clock; a sleep as short as the host allows.
 class SteadyWallClock final : public WallClock {
 public:
+    static std::uint64_t clocks_at(std::chrono::steady_clock::time_point t);
     std::uint64_t now_clocks() override;
     void sleep(std::uint64_t clocks) override;
 };
@@ -87,6 +89,9 @@ public:
 
     RealClock();  // on the host's steady clock
     explicit RealClock(std::unique_ptr<WallClock> wall);
+    // Machine time 0 at this reading of the wall clock (no later than now): the time since
+    // then is lag, which the first calls make up as after any stall.
+    RealClock(std::unique_ptr<WallClock> wall, std::uint64_t started_at);
 
     // Machine thread; a sound thread may read it too.
     std::uint64_t now_clocks() const override { return now_.load(std::memory_order_relaxed); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -328,6 +329,84 @@ TEST(RealClock, FollowsTheWallByBoundedStepsAndCatchesUpAtOnceAfterAnIdleWait)
     clock.sleep(500);  // no lag: the host sleeps, and overshoots; machine time takes what it asked
     EXPECT_EQ(clock.now_clocks(), t + 500);
     EXPECT_GT(clock.lag_clocks(), overshoot_clocks / 2);
+}
+
+TEST(RealClock, SwitchedOnBeforeItWasMadeItStartsAtZeroLaggingByTheTimeSince)
+{
+    // A PC switched on while the host was still busy (opening its window) starts at machine
+    // time 0 with that time as lag: no jump at the first call, which moves it on by a bounded
+    // step as after any stall. A switch-on after now is taken as now.
+    auto w = std::make_unique<TestWall>();
+    TestWall& wall = *w;
+    wall.jump_to(clocks_from_ms(40));
+    RealClock clock(std::move(w), clocks_from_ms(5));
+    EXPECT_EQ(clock.now_clocks(), 0u);
+    EXPECT_GE(clock.lag_clocks(), clocks_from_ms(35));
+    EXPECT_LE(clock.lag_clocks(), clocks_from_ms(35) + 2);
+    clock.charge(8);
+    EXPECT_EQ(clock.now_clocks(), 8 * std::uint64_t{RealClock::catch_up_factor});
+    clock.note_host_sleep();
+    EXPECT_GE(clock.now_clocks(), clocks_from_ms(35));
+
+    auto later = std::make_unique<TestWall>();
+    TestWall& later_wall = *later;
+    later_wall.jump_to(1'000);
+    RealClock early(std::move(later), 1'000'000);
+    EXPECT_EQ(early.now_clocks(), 0u);
+    EXPECT_EQ(early.lag_clocks(), 0u);
+    later_wall.jump_to(1'500);
+    early.note_host_sleep();
+    EXPECT_GE(early.now_clocks(), 499u);
+    EXPECT_LE(early.now_clocks(), 501u);
+}
+
+TEST(StalledHost, APcSwitchedOnBeforeItsMachineWasMadeKeepsEverySoundItsVirtualTimeline)
+{
+    // The window's case: the time the window took to open is lag at machine time 0. The
+    // first sounds, played while machine time makes it up, are still as in virtual time.
+    struct Case {
+        const char* name;
+        void (*sound)();
+    };
+    const Case cases[] = {{"click_tone", click_tone},
+                          {"save_error_tones", save_error_tones},
+                          {"delay_ms(450) then the field_full_tone", [] {
+                               delay_ms(450);
+                               field_full_tone();
+                           }}};
+    for (const Case& c : cases)
+        for (const std::uint64_t lag_ms : {5u, 40u, 300u}) {
+            const Played v = play(false, 0, c.sound);
+            auto w = std::make_unique<TestWall>();
+            w->jump_to(clocks_from_ms(lag_ms));
+            MachineConfig config;
+            Machine m(config, std::make_unique<RealClock>(std::move(w), 0));
+            ASSERT_EQ(m.now(), 0u);
+            reset_program_state();
+            Played r;
+            r.marks.push_back(m.now());
+            c.sound();
+            r.silent.push_back(true);
+            for (const SpeakerEvent& e : m.speaker.all()) {
+                r.marks.push_back(e.clock);
+                r.silent.push_back(!e.on);
+            }
+            r.marks.push_back(m.now());
+            expect_same_timeline(
+                r, v, std::string(c.name) + " after " + std::to_string(lag_ms) + " ms switched on");
+        }
+}
+
+TEST(RealClock, AMachineSwitchedOnEarlierStartsWithThatTimeAsLag)
+{
+    MachineConfig config;
+    config.virtual_time = false;
+    config.switched_on = std::chrono::steady_clock::now() - std::chrono::milliseconds(30);
+    Machine m(config);
+    auto* clock = dynamic_cast<RealClock*>(&m.clock());
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(m.now(), 0u);
+    EXPECT_GE(clock->lag_clocks(), clocks_from_ms(30));
 }
 
 TEST(SpeakerTimelineThreads, ASoundThreadSeesEveryEventInOrderAndNeverHoldsUpTheMachine)
