@@ -57,18 +57,22 @@ void RealClock::step(std::uint64_t now, std::uint64_t clocks)
 
 void RealClock::charge(std::uint32_t clocks)
 {
-    const std::uint64_t wall = wall_now(), now = now_clocks();
-    if (wall <= now) return;
+    const std::uint64_t now = now_clocks();
     const std::uint64_t bound = std::uint64_t{catch_up_factor} * std::max<std::uint32_t>(clocks, 1);
+    const std::uint64_t wall = seen_wall_ >= now + bound ? seen_wall_ : wall_now();
+    if (wall <= now) return;
     step(now, std::min(wall - now, bound));
 }
 
 void RealClock::charge_owed(std::uint32_t clocks)
 {
-    const std::uint64_t wall = wall_now(), now = now_clocks();
+    const std::uint64_t now = now_clocks();
     std::uint64_t by = clocks;
-    if (now + by > wall + max_lead_clocks)
-        by = wall + max_lead_clocks > now ? wall + max_lead_clocks - now : 0;
+    if (now + by > seen_wall_ + max_lead_clocks) {
+        const std::uint64_t wall = wall_now();
+        if (now + by > wall + max_lead_clocks)
+            by = wall + max_lead_clocks > now ? wall + max_lead_clocks - now : 0;
+    }
     if (by) step(now, by);
 }
 

@@ -108,10 +108,15 @@ public:
     std::uint64_t lag_clocks();
 
 private:
-    std::uint64_t wall_now() { return wall_->now_clocks() - wall_start_; }
+    // Reads the wall clock (and keeps what it read).
+    std::uint64_t wall_now() { return seen_wall_ = wall_->now_clocks() - wall_start_; }
     void step(std::uint64_t now, std::uint64_t clocks);
 
     std::unique_ptr<WallClock> wall_;
     std::uint64_t wall_start_;
+    // The wall clock's last reading. The wall only moves on, so while machine time lags this
+    // by more than a step, or a port access stays within the lead of it, a call need not
+    // read it again (on a web page every reading is a call out of the module).
+    std::uint64_t seen_wall_ = 0;
     std::atomic<std::uint64_t> now_{0};
 };

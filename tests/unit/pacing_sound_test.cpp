@@ -360,6 +360,40 @@ TEST(RealClock, SwitchedOnBeforeItWasMadeItStartsAtZeroLaggingByTheTimeSince)
     EXPECT_LE(early.now_clocks(), 501u);
 }
 
+TEST(RealClock, ReadsTheWallOnlyWhenTheLastReadingCouldChangeAStep)
+{
+    // While machine time lags the last reading by more than a step, each charge is the full
+    // step without a look at the wall; once within a step of it, the wall is read again and
+    // the step is what the wall allows. A port access within the lead of the last reading
+    // does not look either; one past it does, and is held to the lead.
+    auto w = std::make_unique<TestWall>();
+    TestWall& wall = *w;
+    RealClock clock(std::move(w), 0);
+    wall.jump_to(1'000);
+    clock.charge(8);
+    const std::uint64_t looks = wall.looks;
+    const std::uint64_t step = 8 * RealClock::catch_up_factor;
+    EXPECT_EQ(clock.now_clocks(), step);
+    for (int i = 0; i < 50; ++i) clock.charge(8);  // 51 steps of 16: 816, still 184 behind
+    EXPECT_EQ(clock.now_clocks(), 51 * step);
+    EXPECT_EQ(wall.looks, looks);
+    for (int i = 0; i < 20; ++i) clock.charge(8);  // level with the wall: it is read again
+    EXPECT_GT(wall.looks, looks);
+    EXPECT_GE(clock.now_clocks(), 1'000u);
+    EXPECT_LE(clock.now_clocks(), 1'010u);
+
+    clock.note_host_sleep();
+    const std::uint64_t at = clock.now_clocks(), looks_before_ports = wall.looks;
+    clock.charge_owed(100);  // within the lead of the last reading
+    EXPECT_EQ(clock.now_clocks(), at + 100);
+    EXPECT_EQ(wall.looks, looks_before_ports);
+    for (int i = 0; i < 100; ++i) clock.charge_owed(100);  // far past the lead
+    EXPECT_GT(wall.looks, looks_before_ports);
+    // (each look at the test's wall is a call's worth of host time)
+    const std::uint64_t moved = (wall.looks - looks_before_ports) * host_call_sixteenths / sub;
+    EXPECT_LE(clock.now_clocks(), at + RealClock::max_lead_clocks + moved + 2);
+}
+
 TEST(StalledHost, APcSwitchedOnBeforeItsMachineWasMadeKeepsEverySoundItsVirtualTimeline)
 {
     // The window's case: the time the window took to open is lag at machine time 0. The
