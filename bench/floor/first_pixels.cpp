@@ -1,8 +1,9 @@
 // bench/floor/first_pixels.cpp — how long a windowed program takes to show its first picture:
-// starts the command and watches the X display for its window, then grabs the window's pixels
-// over and over until they have stayed the same for a while. Prints the milliseconds from the
-// start to the window mapped and to the first grab of the picture it settled on, and writes
-// that picture as a PPM file, so the caller can check it is the picture it expected.
+// starts the command and watches the X display for its window, then samples the window's rows
+// over and over until they have stayed the same for a while, and grabs it whole. Prints the
+// milliseconds from the start to the window mapped and to the first sample of the picture it
+// settled on, and writes that picture as a PPM file, so the caller can check it is the
+// picture it expected.
 //
 //   frameget_first_pixels [--ppm FILE] [--settle-ms N] [--limit-ms N] -- COMMAND [ARG]...
 //
@@ -98,9 +99,25 @@ bool grab(Display* d, Window w, Grab& out)
     return true;
 }
 
-bool same(const Grab& a, const Grab& b)
+// Sixteen rows spread over the window, top to bottom, as one sample of what it shows: cheap
+// enough to take every half millisecond without holding up the X server (a whole grab of a
+// large window is megabytes), and a picture sent from top to bottom is complete only when
+// its last row has changed too.
+constexpr int sampled_rows = 16;
+
+bool grab_rows(Display* d, Window w, std::vector<char>& out)
 {
-    return a.width == b.width && a.height == b.height && a.data == b.data;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.height < 1) return false;
+    out.clear();
+    for (int k = 0; k < sampled_rows; ++k) {
+        const int y = k * (a.height - 1) / (sampled_rows - 1);
+        XImage* row = XGetImage(d, w, 0, y, a.width, 1, AllPlanes, ZPixmap);
+        if (!row) return false;
+        out.insert(out.end(), row->data, row->data + row->bytes_per_line);
+        XDestroyImage(row);
+    }
+    return true;
 }
 
 std::uint8_t channel(std::uint32_t px, unsigned long mask)
@@ -177,7 +194,7 @@ int main(int argc, char** argv)
     int status = 1;
     double mapped_ms = -1, steady_since_ms = -1;
     Window w = None;
-    Grab last, now;
+    std::vector<char> last, now;
     while (ms_since(t0) < limit_ms) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             std::fprintf(stderr, "frameget_first_pixels: %s ended before its picture settled\n",
@@ -190,8 +207,8 @@ int main(int argc, char** argv)
         }
         if (w != None) {
             const double t = ms_since(t0);
-            if (grab(d, w, now)) {
-                if (steady_since_ms < 0 || !same(now, last)) {
+            if (grab_rows(d, w, now)) {
+                if (steady_since_ms < 0 || now != last) {
                     std::swap(now, last);
                     steady_since_ms = t;
                 } else if (t - steady_since_ms >= settle_ms) {
@@ -202,6 +219,9 @@ int main(int argc, char** argv)
         }
         usleep(500);
     }
+    // The settled picture, whole, while the window is still there.
+    Grab settled;
+    if (status == 0 && !ppm.empty() && !grab(d, w, settled)) status = 1;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     if (status != 0) {
@@ -209,7 +229,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!ppm.empty()) {
-        if (!write_ppm(ppm, last)) {
+        if (!write_ppm(ppm, settled)) {
             std::fprintf(stderr, "frameget_first_pixels: cannot write %s\n", ppm.c_str());
             return 1;
         }
