@@ -1,6 +1,7 @@
 // host/run.cpp — builds the machine, plugs in the camera, picks the front-end, runs.
 #include "host/run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -294,6 +295,10 @@ int run_frameget(const Options& o, const char* argv0)
         }
     }
     [[maybe_unused]] const bool has_script = !o.script.empty() || !o.snap.empty();
+    // In a window the PC is switched on as the window starts to open: the program's start
+    // (a few milliseconds of the PC's port and retrace time) then makes up the time the
+    // window took, as after any stall, and its first screen is not held back behind it.
+    const auto window_asked = std::chrono::steady_clock::now();
     if (!o.headless) {
 #ifdef FRAMEGET_HAVE_WINDOW
         std::string why;
@@ -328,6 +333,7 @@ int run_frameget(const Options& o, const char* argv0)
     config.data_files = {menu_file_name, sprite_file_name};
     config.virtual_time = virtual_time;
     config.start_ticks = start_ticks(virtual_time);
+    if (!o.headless) config.switched_on = window_asked;
     Machine machine(config);
     // The speaker's changes are kept only as long as a sink needs them: the recording takes
     // each as it happens, a window's sound device until it has read them.

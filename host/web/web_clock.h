@@ -8,8 +8,7 @@
 
 class PageWallClock final : public WallClock {
 public:
-    PageWallClock();
-    std::uint64_t now_clocks() override;
+    std::uint64_t now_clocks() override;  // 0 at the page's navigation
     void sleep(std::uint64_t clocks) override
     {
         if (clocks && sleeper_) sleeper_(clocks);
@@ -18,6 +17,5 @@ public:
     void set_sleeper(std::function<void(std::uint64_t)> sleeper) { sleeper_ = std::move(sleeper); }
 
 private:
-    double start_ms_;
     std::function<void(std::uint64_t)> sleeper_;
 };

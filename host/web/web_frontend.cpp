@@ -109,13 +109,22 @@ void WebFrontend::on_call(CallKind kind)
         }
         if (now - last_pump_ >= pump_interval_other_ms) {
             pump(now);
-            maybe_present(now);
+            // The page paints only when the program hands its thread back; before the program
+            // first waits for the user nothing is on the canvas yet, and its first screen is
+            // put there at that first poll.
+            if (polled_) maybe_present(now);
         }
         return;
     }
 
     if (!polled_) {
+        // The program waits for the user for the first time: what it drew goes on the
+        // canvas now, not a display frame later, and then the page is told the menu is up.
         polled_ = true;
+        if (shown_.changed(m_)) {
+            present();
+            last_present_ = now_ms();
+        }
         fg_menu_ready();
     }
     double now = now_ms();

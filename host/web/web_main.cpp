@@ -38,7 +38,10 @@ int main()
     config.start_ticks = start_ticks(false);
     auto page_clock = std::make_unique<PageWallClock>();
     PageWallClock& clock = *page_clock;
-    Machine machine(config, std::make_unique<RealClock>(std::move(page_clock)));
+    // The PC is switched on as the page opens: the program's start (a few milliseconds of the
+    // PC's port and retrace time) makes up the time the page took to load, as after any
+    // stall, instead of spinning the page's thread for it.
+    Machine machine(config, std::make_unique<RealClock>(std::move(page_clock), 0));
     // The page's sound takes the speaker's changes; none is kept once it has read them.
     machine.speaker.set_history(SpeakerHistory::until_read);
 

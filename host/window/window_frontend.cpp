@@ -282,7 +282,8 @@ bool SdlWindow::open(std::string* error)
     audio_.set_muted(opt_.mute);
     if (!opt_.mute) audio_.open(&why);
     update_title();
-    present();
+    // The first present is the program's first screen, from its first poll (or its drawing's
+    // grace), not a blank one before it: a full present is most of a window's start.
     return true;
 }
 

@@ -10,13 +10,17 @@
 #include <sys/prctl.h>
 #endif
 
-std::uint64_t SteadyWallClock::now_clocks()
+std::uint64_t SteadyWallClock::clocks_at(std::chrono::steady_clock::time_point t)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     const auto n = static_cast<std::uint64_t>(ns);
     return n / 1'000'000'000u * pit_input_hz + n % 1'000'000'000u * pit_input_hz / 1'000'000'000u;
+}
+
+std::uint64_t SteadyWallClock::now_clocks()
+{
+    return clocks_at(std::chrono::steady_clock::now());
 }
 
 void SteadyWallClock::sleep(std::uint64_t clocks)
@@ -37,6 +41,11 @@ RealClock::RealClock(std::unique_ptr<WallClock> wall)
 {
 }
 
+RealClock::RealClock(std::unique_ptr<WallClock> wall, std::uint64_t started_at)
+    : wall_(std::move(wall)), wall_start_(std::min(started_at, wall_->now_clocks()))
+{
+}
+
 // Moves machine time on by `clocks`, but never past a wrap of channel 0's count in one step
 // of more than a clock.
 void RealClock::step(std::uint64_t now, std::uint64_t clocks)
@@ -48,18 +57,22 @@ void RealClock::step(std::uint64_t now, std::uint64_t clocks)
 
 void RealClock::charge(std::uint32_t clocks)
 {
-    const std::uint64_t wall = wall_now(), now = now_clocks();
-    if (wall <= now) return;
+    const std::uint64_t now = now_clocks();
     const std::uint64_t bound = std::uint64_t{catch_up_factor} * std::max<std::uint32_t>(clocks, 1);
+    const std::uint64_t wall = seen_wall_ >= now + bound ? seen_wall_ : wall_now();
+    if (wall <= now) return;
     step(now, std::min(wall - now, bound));
 }
 
 void RealClock::charge_owed(std::uint32_t clocks)
 {
-    const std::uint64_t wall = wall_now(), now = now_clocks();
+    const std::uint64_t now = now_clocks();
     std::uint64_t by = clocks;
-    if (now + by > wall + max_lead_clocks)
-        by = wall + max_lead_clocks > now ? wall + max_lead_clocks - now : 0;
+    if (now + by > seen_wall_ + max_lead_clocks) {
+        const std::uint64_t wall = wall_now();
+        if (now + by > wall + max_lead_clocks)
+            by = wall + max_lead_clocks > now ? wall + max_lead_clocks - now : 0;
+    }
     if (by) step(now, by);
 }
 

@@ -1,6 +1,7 @@
 // platform/machine/clock.h — the one machine clock, counted in timer input clocks.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +66,7 @@ public:
 // The host's steady clock; a sleep as short as the host allows.
 class SteadyWallClock final : public WallClock {
 public:
+    static std::uint64_t clocks_at(std::chrono::steady_clock::time_point t);
     std::uint64_t now_clocks() override;
     void sleep(std::uint64_t clocks) override;
 };
@@ -89,6 +91,9 @@ public:
 
     RealClock();  // on the host's steady clock
     explicit RealClock(std::unique_ptr<WallClock> wall);
+    // Machine time 0 at this reading of the wall clock (no later than now): the time since
+    // then is lag, which the first calls make up as after any stall.
+    RealClock(std::unique_ptr<WallClock> wall, std::uint64_t started_at);
 
     // Machine thread; a sound thread may read it too.
     std::uint64_t now_clocks() const override { return now_.load(std::memory_order_relaxed); }
@@ -105,10 +110,15 @@ public:
     std::uint64_t lag_clocks();
 
 private:
-    std::uint64_t wall_now() { return wall_->now_clocks() - wall_start_; }
+    // Reads the wall clock (and keeps what it read).
+    std::uint64_t wall_now() { return seen_wall_ = wall_->now_clocks() - wall_start_; }
     void step(std::uint64_t now, std::uint64_t clocks);
 
     std::unique_ptr<WallClock> wall_;
     std::uint64_t wall_start_;
+    // The wall clock's last reading. The wall only moves on, so while machine time lags this
+    // by more than a step, or a port access stays within the lead of it, a call need not
+    // read it again (on a web page every reading is a call out of the module).
+    std::uint64_t seen_wall_ = 0;
     std::atomic<std::uint64_t> now_{0};
 };

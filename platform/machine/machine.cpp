@@ -13,12 +13,18 @@ Machine* installed = nullptr;
 }
 using machine_detail::installed;
 
-Machine::Machine(const MachineConfig& config)
-    : Machine(config, config.virtual_time
-                          ? std::unique_ptr<MachineClock>(std::make_unique<VirtualClock>())
-                          : std::make_unique<RealClock>())
+namespace {
+std::unique_ptr<MachineClock> clock_for(const MachineConfig& config)
 {
+    if (config.virtual_time) return std::make_unique<VirtualClock>();
+    if (config.switched_on)
+        return std::make_unique<RealClock>(std::make_unique<SteadyWallClock>(),
+                                           SteadyWallClock::clocks_at(*config.switched_on));
+    return std::make_unique<RealClock>();
 }
+}  // namespace
+
+Machine::Machine(const MachineConfig& config) : Machine(config, clock_for(config)) {}
 
 Machine::Machine(const MachineConfig& config, std::unique_ptr<MachineClock> clock)
     : timer(speaker, config.start_ticks), dos_memory(memory, config.free_paragraphs),

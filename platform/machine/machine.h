@@ -2,10 +2,12 @@
 // timer and speaker, DOS memory and files, and a device on port 0x3EF, all on one clock.
 // The platform operations act on the current machine; a front-end watches every call.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ struct MachineConfig {
     std::uint8_t dos_major = 6, dos_minor = 22;
     std::uint32_t start_ticks = 0;  // BIOS tick count at power-on
     bool virtual_time = true;
+    // Real time: when the PC was switched on (machine time 0), if before the machine is
+    // made; what passed since then is lag, made up by the first calls as after any stall.
+    std::optional<std::chrono::steady_clock::time_point> switched_on;
 };
 
 class Machine {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -328,6 +329,118 @@ TEST(RealClock, FollowsTheWallByBoundedStepsAndCatchesUpAtOnceAfterAnIdleWait)
     clock.sleep(500);  // no lag: the host sleeps, and overshoots; machine time takes what it asked
     EXPECT_EQ(clock.now_clocks(), t + 500);
     EXPECT_GT(clock.lag_clocks(), overshoot_clocks / 2);
+}
+
+TEST(RealClock, SwitchedOnBeforeItWasMadeItStartsAtZeroLaggingByTheTimeSince)
+{
+    // A PC switched on while the host was still busy (opening its window) starts at machine
+    // time 0 with that time as lag: no jump at the first call, which moves it on by a bounded
+    // step as after any stall. A switch-on after now is taken as now.
+    auto w = std::make_unique<TestWall>();
+    TestWall& wall = *w;
+    wall.jump_to(clocks_from_ms(40));
+    RealClock clock(std::move(w), clocks_from_ms(5));
+    EXPECT_EQ(clock.now_clocks(), 0u);
+    EXPECT_GE(clock.lag_clocks(), clocks_from_ms(35));
+    EXPECT_LE(clock.lag_clocks(), clocks_from_ms(35) + 2);
+    clock.charge(8);
+    EXPECT_EQ(clock.now_clocks(), 8 * std::uint64_t{RealClock::catch_up_factor});
+    clock.note_host_sleep();
+    EXPECT_GE(clock.now_clocks(), clocks_from_ms(35));
+
+    auto later = std::make_unique<TestWall>();
+    TestWall& later_wall = *later;
+    later_wall.jump_to(1'000);
+    RealClock early(std::move(later), 1'000'000);
+    EXPECT_EQ(early.now_clocks(), 0u);
+    EXPECT_EQ(early.lag_clocks(), 0u);
+    later_wall.jump_to(1'500);
+    early.note_host_sleep();
+    EXPECT_GE(early.now_clocks(), 499u);
+    EXPECT_LE(early.now_clocks(), 501u);
+}
+
+TEST(RealClock, ReadsTheWallOnlyWhenTheLastReadingCouldChangeAStep)
+{
+    // While machine time lags the last reading by more than a step, each charge is the full
+    // step without a look at the wall; once within a step of it, the wall is read again and
+    // the step is what the wall allows. A port access within the lead of the last reading
+    // does not look either; one past it does, and is held to the lead.
+    auto w = std::make_unique<TestWall>();
+    TestWall& wall = *w;
+    RealClock clock(std::move(w), 0);
+    wall.jump_to(1'000);
+    clock.charge(8);
+    const std::uint64_t looks = wall.looks;
+    const std::uint64_t step = 8 * RealClock::catch_up_factor;
+    EXPECT_EQ(clock.now_clocks(), step);
+    for (int i = 0; i < 50; ++i) clock.charge(8);  // 51 steps of 16: 816, still 184 behind
+    EXPECT_EQ(clock.now_clocks(), 51 * step);
+    EXPECT_EQ(wall.looks, looks);
+    for (int i = 0; i < 20; ++i) clock.charge(8);  // level with the wall: it is read again
+    EXPECT_GT(wall.looks, looks);
+    EXPECT_GE(clock.now_clocks(), 1'000u);
+    EXPECT_LE(clock.now_clocks(), 1'010u);
+
+    clock.note_host_sleep();
+    const std::uint64_t at = clock.now_clocks(), looks_before_ports = wall.looks;
+    clock.charge_owed(100);  // within the lead of the last reading
+    EXPECT_EQ(clock.now_clocks(), at + 100);
+    EXPECT_EQ(wall.looks, looks_before_ports);
+    for (int i = 0; i < 100; ++i) clock.charge_owed(100);  // far past the lead
+    EXPECT_GT(wall.looks, looks_before_ports);
+    // (each look at the test's wall is a call's worth of host time)
+    const std::uint64_t moved = (wall.looks - looks_before_ports) * host_call_sixteenths / sub;
+    EXPECT_LE(clock.now_clocks(), at + RealClock::max_lead_clocks + moved + 2);
+}
+
+TEST(StalledHost, APcSwitchedOnBeforeItsMachineWasMadeKeepsEverySoundItsVirtualTimeline)
+{
+    // The window's case: the time the window took to open is lag at machine time 0. The
+    // first sounds, played while machine time makes it up, are still as in virtual time.
+    struct Case {
+        const char* name;
+        void (*sound)();
+    };
+    const Case cases[] = {{"click_tone", click_tone},
+                          {"save_error_tones", save_error_tones},
+                          {"delay_ms(450) then the field_full_tone", [] {
+                               delay_ms(450);
+                               field_full_tone();
+                           }}};
+    for (const Case& c : cases)
+        for (const std::uint64_t lag_ms : {5u, 40u, 300u}) {
+            const Played v = play(false, 0, c.sound);
+            auto w = std::make_unique<TestWall>();
+            w->jump_to(clocks_from_ms(lag_ms));
+            MachineConfig config;
+            Machine m(config, std::make_unique<RealClock>(std::move(w), 0));
+            ASSERT_EQ(m.now(), 0u);
+            reset_program_state();
+            Played r;
+            r.marks.push_back(m.now());
+            c.sound();
+            r.silent.push_back(true);
+            for (const SpeakerEvent& e : m.speaker.all()) {
+                r.marks.push_back(e.clock);
+                r.silent.push_back(!e.on);
+            }
+            r.marks.push_back(m.now());
+            expect_same_timeline(
+                r, v, std::string(c.name) + " after " + std::to_string(lag_ms) + " ms switched on");
+        }
+}
+
+TEST(RealClock, AMachineSwitchedOnEarlierStartsWithThatTimeAsLag)
+{
+    MachineConfig config;
+    config.virtual_time = false;
+    config.switched_on = std::chrono::steady_clock::now() - std::chrono::milliseconds(30);
+    Machine m(config);
+    auto* clock = dynamic_cast<RealClock*>(&m.clock());
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(m.now(), 0u);
+    EXPECT_GE(clock->lag_clocks(), clocks_from_ms(30));
 }
 
 TEST(SpeakerTimelineThreads, ASoundThreadSeesEveryEventInOrderAndNeverHoldsUpTheMachine)

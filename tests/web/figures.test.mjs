@@ -54,6 +54,52 @@ test('the site: every file, and their size compressed', () => {
     report('site size', `${(raw / 1024).toFixed(0)} KiB, ${(gzipped / 1024).toFixed(0)} KiB gzipped (${files.length} files)`);
 });
 
+// The figure "open to menu" is taken at the menu's first input poll: the menu must be what
+// the page has put on its canvas by then, not only what the program has drawn in its memory.
+test('at the menu\'s first input poll the menu is on the canvas', async () => {
+    runNative(work, 'wait 1s\nscreenshot menu.png\nkey esc\nwait 1s\n');
+    const menu = pngImage(path.join(work, 'menu.png'));
+    const context = await session.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    try {
+        // The page's own screen is the 320 x 200 frame it puts each presented screen into;
+        // what was last put there is kept, and taken when the page is told the menu is up.
+        await context.addInitScript(() => {
+            const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function (data, ...rest) {
+                window.lastScreen = { width: data.width, height: data.height, rgba: Array.from(data.data) };
+                return put.call(this, data, ...rest);
+            };
+            let module;
+            Object.defineProperty(window, 'Module', {
+                configurable: true,
+                get: () => module,
+                set(m) {  // page.js's, and again the same one from frameget.js
+                    if (m === module) return;
+                    module = m;
+                    let ready = 0;
+                    Object.defineProperty(m.fg, 'menuReadyMs', {
+                        configurable: true,
+                        get: () => ready,
+                        set(t) { ready = t; window.screenAtMenuReady = window.lastScreen ?? null; },
+                    });
+                },
+            });
+        });
+        const page = await context.newPage();
+        await page.goto(session.url);
+        await page.waitForFunction(() => window.Module?.fg?.menuReadyMs > 0, null, { timeout: 30_000 });
+        const shot = await page.evaluate(() => window.screenAtMenuReady);
+        assert.ok(shot, 'nothing was on the canvas when the menu\'s first poll came');
+        assert.equal(`${shot.width}x${shot.height}`, `${menu.width}x${menu.height}`);
+        let differ = 0;
+        for (let i = 0; i < menu.width * menu.height; ++i)
+            for (let c = 0; c < 3; ++c) if (shot.rgba[i * 4 + c] !== menu.rgb[i * 3 + c]) { ++differ; break; }
+        assert.equal(differ, 0, `${differ} pixels of the canvas at the menu's first poll are not the menu's`);
+    } finally {
+        await context.close();
+    }
+});
+
 test('time to the menu, idle CPU in the menu, the click tone as played', async () => {
     runNative(work, 'wait 1s\nscreenshot menu.png\nclick left 24 56\nwait 500ms\nkey esc\nwait 1s\n',
         ['--record-audio', 'sound.wav']);

@@ -27,6 +27,7 @@
   const context = canvas.getContext('2d');
   // The screen as the program drew it, at its own size; the canvas shows it enlarged.
   const frame = document.createElement('canvas');
+  [frame.width, frame.height] = [320, 200];  // the size the page is first laid out for
   const frameContext = frame.getContext('2d');
   let imageData = null;
 
@@ -131,7 +132,7 @@
       if (monitor.style.backgroundColor !== colour) monitor.style.backgroundColor = colour;
       if (fg.frames++ === 0) {
         fg.firstFrameMs = performance.now();
-        keepSiteOffline();
+        setTimeout(keepSiteOffline, 0);  // once the program has handed the thread back
         clearTimeout(loadTimer);
         $('load-stalled').hidden = true;
         setStatus('');
@@ -742,15 +743,24 @@
   }
   const isPicture = (name) => /^[^.]{1,8}\.(PCX|TGA)$/i.test(name);
   // The browser's storage, opened once: from the page's first lines, since opening it (and
-  // making it, at the first visit) takes longer than fetching the program.
+  // making it, at the first visit) takes longer than fetching the program. openStorage.made
+  // tells as soon as it is known whether the storage was only now made (so holds nothing).
   function openStorage() {
     if (!openStorage.db) {
+      let made = () => {};
+      openStorage.made = new Promise((resolve) => { made = resolve; });
       openStorage.db = new Promise((resolve) => {
-        if (!window.indexedDB) return resolve(null);
+        if (!window.indexedDB) {
+          made(false);
+          return resolve(null);
+        }
         const r = indexedDB.open('frameget', 1);
-        r.onupgradeneeded = () => r.result.createObjectStore('dos');
-        r.onsuccess = () => resolve(r.result);
-        r.onerror = () => resolve(null);
+        r.onupgradeneeded = (e) => {
+          r.result.createObjectStore('dos');
+          if (e.oldVersion === 0) made(true);
+        };
+        r.onsuccess = () => { made(false); resolve(r.result); };
+        r.onerror = () => { made(false); resolve(null); };
       });
     }
     return openStorage.db;
@@ -865,6 +875,8 @@
     // The kept folder read from the browser's storage, with each file's bytes: begun as the
     // page opens, so that it goes on while the program is fetched and compiled.
     async kept() {
+      // At the first visit there is nothing kept: the program need not wait for the storage.
+      if (await openStorage.made) return [];
       const entries = (await storage.all()).sort((a, b) => a.mtime - b.mtime);
       return Promise.all(entries.map(async (e) => ({ ...e, bytes: new Uint8Array(await e.blob.arrayBuffer()) })));
     },
