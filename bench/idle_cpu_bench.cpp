@@ -33,6 +33,7 @@
 #include "platform/machine/machine.h"
 #include "support/run_start_up.h"
 #include "support/xvfb.h"
+#include "window_case.h"
 
 #include <dlfcn.h>
 
@@ -112,17 +113,10 @@ void BM_WindowIdleCpu(benchmark::State& state)
 {
     const int place = static_cast<int>(state.range(0));
     const bool help = place == 1;
-    if (!on_path("Xvfb") || !on_path("xdotool")) {
-        state.SkipWithError("Xvfb or xdotool is missing");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (!window_tools_present(state)) return;
     const Xvfb server;
     const std::string& display = server.display();
-    const fs::path dir =
-        fs::temp_directory_path() / ("frameget-idle-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = window_case_dir("idle");
     const pid_t program = !display.empty() ? start_program(display, dir) : -1;
     double pct = -1, rss = -1;
     for (auto _ : state) {

@@ -28,6 +28,7 @@
 
 #include "host/render/layout.h"
 #include "support/xvfb.h"
+#include "window_case.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -213,17 +214,10 @@ void BM_KeyToScreen(benchmark::State& state)
 {
     const bool floor = state.range(0) == 1;
     const int keys = 200;
-    if (!on_path("Xvfb") || !on_path("xdotool")) {
-        state.SkipWithError("Xvfb or xdotool is missing");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (!window_tools_present(state)) return;
     const Xvfb server;
     const std::string& display = server.display();
-    const fs::path dir =
-        fs::temp_directory_path() / ("frameget-keys-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = window_case_dir("keys");
     Latencies r;
     pid_t child = -1;
     for (auto _ : state) {

@@ -19,6 +19,23 @@ function freshDir(name) {
     return dir;
 }
 
+// The native run of an RGB picture named `name`: RGB mode, into the live view, the three
+// filtered passes turned by hand, and the save.
+const rgbScript = (name) =>
+    'wait 300ms\nclick left 24 93\nwait 200ms\nkey space\nwait 1s\nkey space\nwait 300ms\n' +
+    'filter red\nkey space\nwait 1s\nfilter green\nkey space\nwait 1s\nfilter blue\nkey space\nwait 1s\n' +
+    `key esc\nwait 1s\nclick left 183 56\nwait 300ms\ntype ${name}\nkey enter\nwait 1s\nkey esc\nwait 1s\n`;
+
+// The same on the page, up to the first filtered pass: RGB mode, the live view, the capture.
+async function startRgbPasses(page) {
+    await page.waitForFunction(() => Module.fg.camera.source === 1);
+    await clickAt(page, 24, 93);
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(1200);
+    await page.keyboard.press('Space');
+}
+
 const same = (a, b) => a.width === b.width && a.height === b.height && a.rgb.equals(b.rgb);
 function differingPixels(a, b) {
     if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
@@ -65,17 +82,9 @@ describe('the page with a fake webcam', () => {
 
     test('in RGB mode three passes through the filter wheel buttons download NAME.TGA', async () => {
         const dir = freshDir('rgb');
-        runNative(dir, 'wait 300ms\nclick left 24 93\nwait 200ms\nkey space\nwait 1s\nkey space\nwait 300ms\n' +
-            'filter red\nkey space\nwait 1s\nfilter green\nkey space\nwait 1s\nfilter blue\nkey space\nwait 1s\n' +
-            'key esc\nwait 1s\nclick left 183 56\nwait 300ms\ntype colour\nkey enter\nwait 1s\nkey esc\nwait 1s\n',
-        ['-s', `image:${known.pgm}`]);
+        runNative(dir, rgbScript('colour'), ['-s', `image:${known.pgm}`]);
         const { page, context } = await openPage(session.browser, session.url);
-        await page.waitForFunction(() => Module.fg.camera.source === 1);
-        await clickAt(page, 24, 93);
-        await page.waitForTimeout(300);
-        await page.keyboard.press('Space');
-        await page.waitForTimeout(1200);
-        await page.keyboard.press('Space');
+        await startRgbPasses(page);
         await page.waitForTimeout(500);
         for (const colour of ['red', 'green', 'blue']) {
             await page.click(`#filters button[data-filter="${colour}"]`);
@@ -97,17 +106,9 @@ describe('the page with a fake webcam', () => {
 
     test('in RGB mode the automatic wheel turns at each prompt: NAME.TGA as if turned by hand', async () => {
         const dir = freshDir('auto');
-        runNative(dir, 'wait 300ms\nclick left 24 93\nwait 200ms\nkey space\nwait 1s\nkey space\nwait 300ms\n' +
-            'filter red\nkey space\nwait 1s\nfilter green\nkey space\nwait 1s\nfilter blue\nkey space\nwait 1s\n' +
-            'key esc\nwait 1s\nclick left 183 56\nwait 300ms\ntype auto\nkey enter\nwait 1s\nkey esc\nwait 1s\n',
-        ['-s', `image:${known.pgm}`]);
+        runNative(dir, rgbScript('auto'), ['-s', `image:${known.pgm}`]);
         const { page, context } = await openPage(session.browser, session.url);
-        await page.waitForFunction(() => Module.fg.camera.source === 1);
-        await clickAt(page, 24, 93);
-        await page.waitForTimeout(300);
-        await page.keyboard.press('Space');
-        await page.waitForTimeout(1200);
-        await page.keyboard.press('Space');
+        await startRgbPasses(page);
         for (const colour of ['red', 'green', 'blue']) {
             // The page shows the filter the prompt asked for, and names the prompt.
             await page.waitForFunction((c) => document.getElementById('filter-name').textContent === c, colour);
