@@ -34,6 +34,7 @@
 #include "support/run_start_up.h"
 #include "support/xvfb.h"
 #include "window_case.h"
+#include "x_probe.h"
 
 #include <dlfcn.h>
 
@@ -170,56 +171,6 @@ void BM_WindowIdleCpu(benchmark::State& state)
                 idle_places[place], pct, watch_seconds, rss);
 }
 
-// Real key presses through the X server's XTEST extension, on a connection of our own;
-// loaded at run time so the benchmark needs no X libraries to link.
-class XTestTypist {
-public:
-    explicit XTestTypist(const std::string& display)
-    {
-        x11_ = ::dlopen("libX11.so.6", RTLD_NOW);
-        xtst_ = ::dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11_ || !xtst_) return;
-        open_ = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11_, "XOpenDisplay"));
-        close_ = reinterpret_cast<int (*)(void*)>(::dlsym(x11_, "XCloseDisplay"));
-        flush_ = reinterpret_cast<int (*)(void*)>(::dlsym(x11_, "XFlush"));
-        keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(
-            ::dlsym(x11_, "XKeysymToKeycode"));
-        key_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
-            ::dlsym(xtst_, "XTestFakeKeyEvent"));
-        motion_ = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(
-            ::dlsym(xtst_, "XTestFakeMotionEvent"));
-        if (!open_ || !close_ || !flush_ || !keycode_ || !key_ || !motion_) return;
-        dpy_ = open_(display.c_str());
-        if (!dpy_) return;
-        space_ = keycode_(dpy_, 0x20);   // XK_space
-        motion_(dpy_, -1, 512, 384, 0);  // over the window: the keyboard follows the pointer
-        flush_(dpy_);
-    }
-    ~XTestTypist()
-    {
-        if (dpy_) close_(dpy_);
-    }
-    bool ready() const { return dpy_ && space_; }
-    void tap()
-    {
-        key_(dpy_, space_, 1, 0);
-        key_(dpy_, space_, 0, 0);
-        flush_(dpy_);
-    }
-
-private:
-    void* x11_ = nullptr;
-    void* xtst_ = nullptr;
-    void* (*open_)(const char*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    int (*flush_)(void*) = nullptr;
-    unsigned char (*keycode_)(void*, unsigned long) = nullptr;
-    int (*key_)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
-    void* dpy_ = nullptr;
-    unsigned char space_ = 0;
-};
-
 // Times keys pressed at random moments through the X server's XTEST extension (without it
 // no key comes and this gives up), by a thread of this process, until key_arrived has seen
 // each: the mean and worst milliseconds from the press to key_arrived returning true.
@@ -238,7 +189,8 @@ KeyLatency time_keys(const std::string& display, int keys, int min_gap_ms, int m
     std::atomic<std::int64_t> pushed_ns{0};
     std::atomic<bool> stop{false}, no_xtest{false};
     std::thread typist([&] {
-        XTestTypist x(display);
+        XProbe x(display);
+        if (x.ready()) x.move_pointer(512, 384);  // over the window: the keyboard follows it
         std::mt19937 random(7);
         std::uniform_int_distribution<int> gap_ms(min_gap_ms, max_gap_ms);
         while (!stop) {
@@ -249,7 +201,7 @@ KeyLatency time_keys(const std::string& display, int keys, int min_gap_ms, int m
                 break;
             }
             pushed_ns = now_ns();
-            x.tap();
+            x.tap(0x20);  // XK_space
         }
     });
     KeyLatency r;

@@ -8,7 +8,6 @@
 // frameget binary to measure (an older build, say). Needs Xvfb and xdotool; measures only.
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h>  // types only: the functions are looked up at run time
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,6 +28,7 @@
 #include "host/render/layout.h"
 #include "support/xvfb.h"
 #include "window_case.h"
+#include "x_probe.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,62 +36,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Key presses and pixel reads on a connection of our own to the X server.
-class XProbe {
-public:
-    explicit XProbe(const std::string& display)
-    {
-        x11_ = ::dlopen("libX11.so.6", RTLD_NOW);
-        xtst_ = ::dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11_ || !xtst_) return;
-        open_ = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11_, "XOpenDisplay"));
-        close_ = reinterpret_cast<int (*)(Display*)>(::dlsym(x11_, "XCloseDisplay"));
-        flush_ = reinterpret_cast<int (*)(Display*)>(::dlsym(x11_, "XFlush"));
-        keycode_ =
-            reinterpret_cast<KeyCode (*)(Display*, KeySym)>(::dlsym(x11_, "XKeysymToKeycode"));
-        get_image_ = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned,
-                                                  unsigned long, int)>(::dlsym(x11_, "XGetImage"));
-        key_ = reinterpret_cast<int (*)(Display*, unsigned, int, unsigned long)>(
-            ::dlsym(xtst_, "XTestFakeKeyEvent"));
-        if (!open_ || !close_ || !flush_ || !keycode_ || !get_image_ || !key_) return;
-        dpy_ = open_(display.c_str());
-    }
-    ~XProbe()
-    {
-        if (dpy_) close_(dpy_);
-    }
-    bool ready() const { return dpy_ != nullptr; }
-    void tap(KeySym sym)
-    {
-        const KeyCode code = keycode_(dpy_, sym);
-        key_(dpy_, code, 1, 0);
-        key_(dpy_, code, 0, 0);
-        flush_(dpy_);
-    }
-    // The pixels of one row of the window, from x for w pixels; empty when it cannot be read.
-    std::vector<std::uint8_t> row(unsigned long window, int x, int y, int w)
-    {
-        XImage* image =
-            get_image_(dpy_, window, x, y, static_cast<unsigned>(w), 1, AllPlanes, ZPixmap);
-        if (!image) return {};
-        std::vector<std::uint8_t> bytes(image->data, image->data + image->bytes_per_line);
-        image->f.destroy_image(image);
-        return bytes;
-    }
-
-private:
-    void* x11_ = nullptr;
-    void* xtst_ = nullptr;
-    Display* (*open_)(const char*) = nullptr;
-    int (*close_)(Display*) = nullptr;
-    int (*flush_)(Display*) = nullptr;
-    KeyCode (*keycode_)(Display*, KeySym) = nullptr;
-    XImage* (*get_image_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
-                          int) = nullptr;
-    int (*key_)(Display*, unsigned, int, unsigned long) = nullptr;
-    Display* dpy_ = nullptr;
-};
 
 struct Latencies {
     std::vector<double> ms;
@@ -109,7 +53,7 @@ struct Latencies {
 // Taps the keys in turn at random moments (gaps 60 to 160 ms) and times each to the first
 // change of the row; the next key waits for the change.
 Latencies time_keys(XProbe& x, unsigned long window, int row_y, int row_x, int row_w, int keys,
-                    const std::vector<KeySym>& cycle)
+                    const std::vector<unsigned long>& cycle)
 {
     Latencies r;
     std::mt19937 random(11);
